@@ -22,6 +22,7 @@
 #include "gameui/RefreshView.h"
 #include "gameui/UnitAnimations.h"
 #include "gameui/MissionNameWords.h"
+#include "navigation/Navigator.h"
 #include "Arena/ProgramSettings.h"
 #include "scenario/VictoryTimerEvent.h"
 
@@ -153,6 +154,8 @@ bool Arena::PhaseClock()
     gameTime = gameTime + m_step_s;
     m_currentDate.AddSeconds(m_step_s);
     m_pacing_s = static_cast<std::uint16_t>(m_pacing_s + m_step_s);
+    m_planned = false;
+    m_plannerLeft = 0;
 
     m_previousSlot = m_currentSlot;
     m_currentSlot = static_cast<int>(gameTime % kSlots);
@@ -178,8 +181,29 @@ std::int32_t Arena::GetSubStep() const
     return m_session.fastUpdateCount != 0 ? 1 : m_session.remainingStep_s;
 }
 
+std::uint32_t Arena::PlannerSlice() const
+{
+    return std::max(kPlannerMinimumStates, kPlannerStatesPerUnit * static_cast<std::uint32_t>(m_units.Count()));
+}
+
+// The tick's planner slice, a few states a call. The routes it finishes come back as due events, which
+// the events phase of this tick hands to their units: they take effect at the next movement phase.
+bool Arena::PlanRoutes()
+{
+    Navigator* planner = m_session.navigator.get();
+    if (m_plannerLeft == 0) m_plannerLeft = PlannerSlice();
+    for (std::uint32_t n = 0; n < kPlannerStatesPerCall && m_plannerLeft != 0; ++n) {
+        --m_plannerLeft;
+        if (!planner || planner->Step()) m_plannerLeft = 0;  // nothing queued
+    }
+    m_planned = m_plannerLeft == 0;
+    return m_planned;
+}
+
 bool Arena::PhaseMovement()
 {
+    // The planner opens the tick (also while time stands still, so routes asked for meanwhile come).
+    if (!m_planned && !PlanRoutes()) return false;
     if (m_step_s == 0) return true;
     if (m_session.remainingStep_s < 0) {
         m_session.remainingStep_s = m_step_s;
@@ -189,7 +213,8 @@ bool Arena::PhaseMovement()
         m_moveCursor = m_units.First();
         m_moveStarted = true;
     }
-    if (Unit* u = m_moveCursor) {
+    for (std::uint32_t n = 0, most = PiecesPerCall(kUnitsPerCall); n < most && m_moveCursor; ++n) {
+        Unit* u = m_moveCursor;
         m_moveCursor = IDListOf<Unit>::Next(u);
         u->UpdateMovement(static_cast<std::uint32_t>(m_subStep_s));
     }
@@ -205,9 +230,12 @@ bool Arena::PhaseEvents()
         ? gameTime.Get()
         : gameTime.Get() + m_step_s - static_cast<std::uint32_t>(m_session.remainingStep_s) + static_cast<std::uint32_t>(m_subStep_s);
     const std::uint32_t saved = gameTime;
-    gameTime.SetRaw(now);
-    const bool nothingDue = m_events.ProcessNext(now);
-    gameTime.SetRaw(saved);
+    bool nothingDue = false;
+    for (std::uint32_t n = 0, most = PiecesPerCall(kEventsPerCall); n < most && !nothingDue; ++n) {
+        gameTime.SetRaw(now);
+        nothingDue = m_events.ProcessNext(now);
+        gameTime.SetRaw(saved);
+    }
     if (!nothingDue) return false;
     if (m_step_s != 0 && m_session.remainingStep_s - m_subStep_s > 0) {
         m_session.remainingStep_s -= m_subStep_s;
@@ -228,7 +256,8 @@ bool Arena::PhaseEngagement()
         m_engageCursor = m_units.First();
         m_engageStarted = true;
     }
-    if (Unit* u = m_engageCursor) {
+    for (std::uint32_t n = 0, most = PiecesPerCall(kUnitsPerCall); n < most && m_engageCursor; ++n) {
+        Unit* u = m_engageCursor;
         m_engageCursor = IDListOf<Unit>::Next(u);
         if (InSlotWindow(u->GetId()) && u->targetId != 0) {
             if (Unit* target = m_units.Find(u->targetId)) u->Engage(*target);

@@ -1,7 +1,8 @@
 #pragma once
 // The root of the simulated world: calendar, game clock, time compression, event queue, units, data-link
 // networks, random generator, sides and sonar conditions. Tick runs the twelve-phase machine one small
-// piece per call, so one main-loop pass stays short however large the world is.
+// piece per call (a bounded batch of units, events or pairs), so one main-loop pass stays short however
+// large the world is.
 #include <cstdint>
 #include <string>
 
@@ -90,6 +91,18 @@ public:
     /// A replay's world: phase 0, change tracking bound with mask 0, playback on.
     void PrepareForPlayback();
 
+    /// Route-planning states one tick gives the session's planner, at the start of its movement phase:
+    /// a few per unit (routes are asked for by units) and never fewer than a small world needs to have
+    /// its routes promptly. Counted in the world's own work, not in calls, so how the tick cuts its
+    /// phases into calls never moves the moment a route is ready.
+    static constexpr std::uint32_t kPlannerStatesPerUnit = 4, kPlannerMinimumStates = 256;
+    std::uint32_t PlannerSlice() const;
+    /// States the planner runs in one call of the tick (the slice spreads over several calls).
+    static constexpr std::uint32_t kPlannerStatesPerCall = 32;
+    /// Units moved (or engaging) and due events handled in one call: a call stays short, and how
+    /// many a call takes changes nothing in the world.
+    static constexpr std::uint32_t kUnitsPerCall = 32, kEventsPerCall = 64;
+
     /// 1 while any unit is in fast update, else the remaining seconds of the current step.
     std::int32_t GetSubStep() const;
     /// The unit's 15-second slot (id mod 15) lies in the current window.
@@ -141,15 +154,25 @@ public:
     bool SpatialCulling() const;
     /// Tests only: makes the culling too eager by this many nautical miles (0 in play).
     void SetCullingEagerness(double nm);
+    /// Tests only: the pass's index forgets every `n`th partner within reach (0 in play).
+    void SetCullingIndexDropping(std::uint32_t n);
     /// Which units' jamming lists hold records of units in the world only (the sensing step's look).
     JammingSweeps& Jamming() { return m_jamming; }
     /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
     void RunPairwisePass();
+    /// Tests only: at most this many units moved or engaging, events handled or pairs a call (0: the
+    /// phases' own batches); the world evolves the same either way.
+    void SetPiecesPerCall(std::uint32_t most) { m_piecesPerCall = most; }
+    /// Tests only: the unit the pairwise pass has reached (null between passes).
+    const Unit* PairsOuterUnit() const { return m_outerCursor; }
     struct PairCounts {
         std::uint64_t pairs = 0, culled = 0;
         std::uint64_t fresh = 0;  ///< facility pairs beyond every gate: the identification's freshness only
+        std::uint64_t visited = 0;  ///< pairs judged (the others were never looked at)
+        std::uint64_t worked = 0;   ///< pairs given the whole sensing step
     };
-    /// Pairs the pass offered, and passed over, since the counts were last cleared.
+    /// Pairs of matching units on different networks the passes held, and passed over, since the
+    /// counts were last cleared.
     PairCounts PassPairCounts() const;
     void ClearPassPairCounts();
 
@@ -157,6 +180,9 @@ private:
     bool RunPhase(std::uint32_t now_ms, bool& pacedSecond);
     bool PhaseClock();
     bool PhaseMovement();
+    bool PlanRoutes();
+    /// Pieces (units, events, pairs) a call of a phase may take: `batch`, or the tests' limit.
+    std::uint32_t PiecesPerCall(std::uint32_t batch) const { return m_piecesPerCall != 0 ? m_piecesPerCall : batch; }
     bool PhaseEvents();
     bool PhaseEngagement();
     bool PhasePairs();
@@ -174,6 +200,8 @@ private:
     Unit* m_outerCursor = nullptr;        // pairwise pass: A
     Unit* m_partnerCursor = nullptr;      // pairwise pass: B
     bool m_moveStarted = false;
+    bool m_planned = false;               // the tick's planner slice is spent (cleared by the clock phase)
+    std::uint32_t m_plannerLeft = 0;      // states left of the slice; 0 with m_planned false: not begun
     bool m_engageStarted = false;
     std::uint8_t m_phase = kMovement;
     Datatype<std::uint32_t> fifteenSecondMark;
@@ -201,6 +229,7 @@ private:
     std::uint32_t m_seed = 0;
     SideManager m_sides;
     SensingCull m_cull;
+    std::uint32_t m_piecesPerCall = 0;
     JammingSweeps m_jamming;
     Datatype<std::uint16_t> timeCompression;  // game seconds per real second; 0 = stopped
     bool m_destroying = false;

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/GameSettings.h"
 #include "Arena/HeaderNotes.h"
 #include "Arena/ProgramSettings.h"
 #include "Map/GISManager.h"
@@ -29,6 +32,8 @@
 #include "common/DiagnosticHandlers.h"
 #include "common/WorldIdSets.h"
 #include "common/WeatherAtPosition.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
 #include "scenario/Weather.h"
 #include "gameui/FormWindow.h"
 #include "common/GameErrors.h"
@@ -415,6 +420,32 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+namespace {
+/// For its lifetime the side manager's current side is the one player side; the flags come back after.
+class CurrentSidePlays {
+public:
+    explicit CurrentSidePlays(SideManager& sides) : m_sides(sides)
+    {
+        for (Side* side = sides.Sides().First(); side; side = SideList::Next(side)) {
+            m_flags.emplace_back(side->GetId(), side->playerFlag.Get());
+            // Raw: the write is no change of the world's.
+            side->playerFlag.SetRaw(side->GetId() == sides.CurrentSide() ? 1 : 0);
+        }
+    }
+    ~CurrentSidePlays()
+    {
+        for (const auto& [id, flag] : m_flags)
+            if (Side* side = m_sides.Find(id)) side->playerFlag.SetRaw(flag);
+    }
+    CurrentSidePlays(const CurrentSidePlays&) = delete;
+    CurrentSidePlays& operator=(const CurrentSidePlays&) = delete;
+
+private:
+    SideManager& m_sides;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> m_flags;
+};
+}  // namespace
+
 std::string SavedGameName(const std::string& path)
 {
     // Only a dot in the last path component starts an extension.
@@ -442,8 +473,16 @@ bool SaveGameFile(const std::string& path)
     Session* s = CurrentSession();
     if (!s || !s->arena) return false;
     const std::string target = g_variant->targetName(path);
+    const bool scenario = g_variant->isScenario(target);
     ByteWriter w;
-    if (!WriteGameFile(*s, w, g_variant->isScenario(target))) {
+    bool written = false;
+    if (!scenario && g_variant->currentSidePlaysSavedGames) {
+        CurrentSidePlays plays(s->arena->Sides());
+        written = WriteGameFile(*s, w, scenario);
+    } else {
+        written = WriteGameFile(*s, w, scenario);
+    }
+    if (!written) {
         ReportError("Scenario not saved: the game could not be written");
         return false;
     }
@@ -479,4 +518,10 @@ void CountAutosaveSecond(Session& session)
 
 const std::string& CurrentScenarioPath() { return g_currentPath; }
 void SetMapFolder(const std::string& folder) { g_mapFolder = folder; }
-std::string MapFolderFor(const std::string& path) { return g_mapFolder.empty() ? FolderOf(path) : g_mapFolder; }
+std::string MapFolderForFolder(const std::string& scenarioFolder)
+{
+    if (!g_mapFolder.empty()) return g_mapFolder;
+    if (!Game().mapDir.empty()) return Game().mapDir;
+    return scenarioFolder;
+}
+std::string MapFolderFor(const std::string& path) { return MapFolderForFolder(FolderOf(path)); }

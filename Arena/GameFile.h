@@ -23,6 +23,9 @@ struct GameFileVariant {
     void (*fillWorldIds)(Arena& world) = nullptr;
     /// Empties the world id sets once written, so they hold nothing until the next load or save.
     bool emptyWorldIdsAfterWrite = false;
+    /// A saved game is written as the current side's: for the write that side alone is the player's
+    /// (the editors choose sides without touching the player flags).
+    bool currentSidePlaysSavedGames = false;
 };
 const GameFileVariant& GameGameFiles();
 const GameFileVariant& EditorGameFiles();
@@ -72,7 +75,10 @@ void CountAutosaveSecond(Session& session);
 
 /// The path of the file the running game came from or was last saved to; empty when none.
 const std::string& CurrentScenarioPath();
-/// Map folder the loader looks for tile files in (defaults to the scenario's own folder).
+/// Map folder the loader looks for tile files in, ahead of every other rule (tests; empty: none).
 void SetMapFolder(const std::string& folder);
-/// The folder the tile files of the game file at `path` are looked up in.
+/// The one rule for where map files are: the folder set above, else "MapDir" when the ini names one,
+/// else the scenario's own folder. Every load and the scenario creator look there.
+std::string MapFolderForFolder(const std::string& scenarioFolder);
+/// The folder the tile files of the game file at `path` are looked up in (the rule above).
 std::string MapFolderFor(const std::string& path);

@@ -1,6 +1,6 @@
-// The editors' saves: the file as named, a scenario unless its name ends in ".SAV", without the empty
-// data-link networks; the database entries the units use are recorded afresh at each save and
-// forgotten again once written.
+// The editors' saves: the file as named, a scenario unless its name ends in ".SAV" (a saved game, the
+// current side's), without the empty data-link networks; the database entries the units use are
+// recorded afresh at each save and forgotten again once written.
 #include <strings.h>
 
 #include "Arena/GameFile.h"
@@ -20,6 +20,6 @@ bool NotSavedGame(const std::string& target)
 
 const GameFileVariant& EditorGameFiles()
 {
-    static const GameFileVariant editor{AsNamed, NotSavedGame, true, ComputeAnnexUsageSets, true};
+    static const GameFileVariant editor{AsNamed, NotSavedGame, true, ComputeAnnexUsageSets, true, true};
     return editor;
 }

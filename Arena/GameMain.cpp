@@ -88,6 +88,15 @@ void Tell(const std::string& text)
     ShutdownAndExit(code);
 }
 
+constexpr const char* kNoDisplayReason = "the display could not be opened (is DISPLAY set? without one: xvfb-run)";
+
+/// Without an X display nothing else the start misses (a mouse, a screen mode) is the reason.
+void StopIfNoDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) StopStart(kExitNoDisplay, kNoDisplayReason);
+}
+
 bool IsFile(const std::string& path)
 {
     struct stat st{};
@@ -244,7 +253,11 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     LogLine("Initializing Sound Manager...");
     SoundOptions() = Game().soundBits;
     build_sound_manager();
-    SetIntroExit(ShutdownAndExit);
+    // The introduction takes the screen first: without an X display a start ends there, and says so.
+    SetIntroExit([](int) {
+        StopIfNoDisplay();
+        StopStart(kExitConfiguration, "Orvanel3 requires at least 640x480 resolution to run: the screen could not be set to 640x480");
+    });
     Intro::Instance().Run((options.flags & CommandLineOptions::kSkipIntro) != 0, ini.runInWindow != 0);
 
     InstallAircraftAndWeaponModels();
@@ -288,6 +301,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     InterfaceStart start;
     if (GraphicsLibrary* library = ShellLibrary()) start = CreateDisplayAndDevices(*library, ShellInput(), settings);
     if (!start.mousePresent) {
+        StopIfNoDisplay();
         LogLine("A mouse was not detected on this system.");
         LogLine("A mouse is required to play Orvanel3.");
         StopStart(kExitNoMouse, "no mouse was found; a mouse is required");
@@ -296,7 +310,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     if (!start.displayReady) {
         LogLine("Display interface could not be created. Please check your");
         LogLine("video device driver, or video mode in the INI file.");
-        StopStart(kExitNoDisplay, "the display could not be opened (is DISPLAY set? without one: xvfb-run)");
+        StopStart(kExitNoDisplay, kNoDisplayReason);
     }
     const std::uint64_t now = MeasureFreeMemory();
     program.startupMemoryUse = program.startFreeMemory > now ? program.startFreeMemory - now : 0;

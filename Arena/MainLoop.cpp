@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -62,6 +63,27 @@ void WaitWhileIdle(bool stayedInPacing)
 
 void SetMainLoopBatching(bool on) { g_batching = on; }
 
+namespace {
+std::deque<std::function<bool()>> g_steps;  // UI thread only
+}  // namespace
+
+void PostMainLoopStep(std::function<bool()> step)
+{
+    if (step) g_steps.push_back(std::move(step));
+}
+
+bool RunMainLoopStep()
+{
+    if (g_steps.empty()) return false;
+    // Taken out while it runs: a step may post further steps.
+    std::function<bool()> step = std::move(g_steps.front());
+    g_steps.pop_front();
+    if (step()) g_steps.push_front(std::move(step));
+    return true;
+}
+
+bool MainLoopStepWaiting() { return !g_steps.empty(); }
+
 void SetUIEventPump(UIEventPump pump) { g_pump = std::move(pump); }
 
 bool PumpUIEvent()
@@ -80,6 +102,7 @@ bool MainLoopPass(const CommandLineOptions& options)
 {
     ProgramSettings& program = Program();
     RunUserEvents();
+    const bool stepped = RunMainLoopStep();
     TakeHandedOverFatalError();
     bool stayedInPacing = false;
     const bool quit = PumpUIEvent();
@@ -90,19 +113,17 @@ bool MainLoopPass(const CommandLineOptions& options)
         const bool inPacing = session->arena && session->arena->GetPhase() == Arena::kPacing;
         session->Cycle();
         // Within a game tick the world's calls follow each other directly: between them a pass only
-        // serves input and the screen, which take no part in the simulation, so the calls and the
-        // planner's slices (one a call) come in the same order as with one call a pass.
+        // serves input and the screen, which take no part in the simulation, so the calls come in the
+        // same order as with one call a pass.
         if (g_batching && !inPacing) {
             const std::uint32_t start = Arena::MonotonicMs();
-            for (unsigned n = 1; CycleAgain(*session); ++n) {
-                if ((n & 63) == 0 && Arena::MonotonicMs() - start >= kBatch_ms) break;
-                session->Cycle();
-            }
+            // A call may take a batch of pairs or events: the clock is read after each one.
+            while (CycleAgain(*session) && Arena::MonotonicMs() - start < kBatch_ms) session->Cycle();
         }
         // The pacing phase that did not finish is waiting for real time to catch up.
         stayedInPacing = inPacing && session->arena && session->arena->GetPhase() == Arena::kPacing;
     }
-    WaitWhileIdle(stayedInPacing);
+    if (!stepped && !MainLoopStepWaiting()) WaitWhileIdle(stayedInPacing);
     if (!quit && !(program.autoRunMode && !CurrentSession())) return true;
     if (!program.autoRunMode) return false;
     if (program.repeatCount > 0) --program.repeatCount;

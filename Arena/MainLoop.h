@@ -21,6 +21,14 @@ void SetMainLoopBatching(bool on);
 /// One pass of the loop; false when the loop ends.
 bool MainLoopPass(const CommandLineOptions& options);
 
+/// Long work in pieces (the editors' batches): each pass runs the first waiting step once, between the
+/// deferred commands and the input event, so the windows keep answering; a step returning true runs
+/// again next pass, false is done. UI thread only.
+void PostMainLoopStep(std::function<bool()> step);
+/// Runs the first waiting step once (tests drive steps with it); false when none waits.
+bool RunMainLoopStep();
+bool MainLoopStepWaiting();
+
 /// Automatic runs whose scenario did not start (the program then ends with code 7).
 unsigned FailedRepetitions();
 void CountFailedRepetition();

@@ -10,7 +10,7 @@
 class Session;
 
 /// Version of the recordings this program writes.
-inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 21, 0); }
+inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 22, 0); }
 /// Frame markers.
 constexpr std::uint32_t kFrameMarker = 0xFFFFFFFF;
 constexpr std::uint32_t kFrameEndMarker = 0xEEEEEEEE;

@@ -124,7 +124,6 @@ void Session::Cycle(std::uint32_t now_ms)
                 ++cycle;
             }
         }
-        if (navigator) navigator->Step();
         if (weather.weather) {
             weather.weather->Update(weather.updateDue);
             weather.updateDue = 0;

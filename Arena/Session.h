@@ -40,8 +40,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    /// One main-loop step: the world's tick (or a replay frame), the navigator, the weather; closes
-    /// the world once the closing flag is set. `now_ms` is the program's millisecond clock.
+    /// One main-loop step: the world's tick (or a replay frame; the tick gives the navigator its
+    /// slice), the weather; closes the world once the closing flag is set. `now_ms` is the program's millisecond clock.
     void Cycle(std::uint32_t now_ms);
     void Cycle();
     /// Tears the world down (raising SessionCloseCount); the session itself goes on the next pass.

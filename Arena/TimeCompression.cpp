@@ -1,6 +1,7 @@
 #include "Arena/TimeCompression.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/TimeControlEvents.h"
@@ -10,6 +11,7 @@
 
 namespace {
 TimeCompressionState g_state;
+std::atomic<TimeCompressionSource> g_source{nullptr};
 
 void Apply(std::uint16_t compression)
 {
@@ -26,49 +28,56 @@ void Choose(std::uint16_t compression)
 }
 }  // namespace
 
-TimeCompressionState& TimeCompression() { return g_state; }
+void SetTimeCompressionSource(TimeCompressionSource source) { g_source.store(source); }
 
-void ResetTimeCompression() { g_state = TimeCompressionState{}; }
+TimeCompressionState& TimeCompression()
+{
+    if (const TimeCompressionSource source = g_source.load())
+        if (TimeCompressionState* own = source()) return *own;
+    return g_state;
+}
+
+void ResetTimeCompression() { TimeCompression() = TimeCompressionState{}; }
 
 void SelectDialValue(int index)
 {
     if (index < 0 || index >= static_cast<int>(kDialValues.size())) return;
-    g_state.dialValue = kDialValues[static_cast<std::size_t>(index)];
-    if (!g_state.stopped) Choose(g_state.dialValue);
+    TimeCompression().dialValue = kDialValues[static_cast<std::size_t>(index)];
+    if (!TimeCompression().stopped) Choose(TimeCompression().dialValue);
 }
 
 void StepTimeCompression(int direction)
 {
-    const auto it = std::find(kDialValues.begin(), kDialValues.end(), g_state.dialValue);
+    const auto it = std::find(kDialValues.begin(), kDialValues.end(), TimeCompression().dialValue);
     if (it != kDialValues.end()) {
-        if (direction < 0 && it != kDialValues.begin()) g_state.dialValue = *(it - 1);
-        else if (direction >= 0 && it + 1 != kDialValues.end()) g_state.dialValue = *(it + 1);
+        if (direction < 0 && it != kDialValues.begin()) TimeCompression().dialValue = *(it - 1);
+        else if (direction >= 0 && it + 1 != kDialValues.end()) TimeCompression().dialValue = *(it + 1);
     }
-    if (!g_state.stopped) Choose(g_state.dialValue);
+    if (!TimeCompression().stopped) Choose(TimeCompression().dialValue);
 }
 
 void RequestTimeCompression(bool stop)
 {
     // The flag first: a client's refresh shows it.
-    g_state.stopped = stop ? 1 : 0;
-    Choose(stop ? 0 : g_state.dialValue);
+    TimeCompression().stopped = stop ? 1 : 0;
+    Choose(stop ? 0 : TimeCompression().dialValue);
 }
 
 void SuspendTimeCompression()
 {
-    if (g_state.stopped) return;
-    if (g_state.dialogNesting == 0) g_state.savedDialValue = g_state.dialValue;
-    ++g_state.dialogNesting;
-    g_state.dialValue = 1;
+    if (TimeCompression().stopped) return;
+    if (TimeCompression().dialogNesting == 0) TimeCompression().savedDialValue = TimeCompression().dialValue;
+    ++TimeCompression().dialogNesting;
+    TimeCompression().dialValue = 1;
     Apply(1);
 }
 
 void ResumeTimeCompression()
 {
-    if (g_state.stopped) return;
-    if (g_state.dialogNesting == 1) {
-        g_state.dialValue = g_state.savedDialValue;
-        Apply(g_state.savedDialValue);
+    if (TimeCompression().stopped) return;
+    if (TimeCompression().dialogNesting == 1) {
+        TimeCompression().dialValue = TimeCompression().savedDialValue;
+        Apply(TimeCompression().savedDialValue);
     }
-    if (g_state.dialogNesting > 0) --g_state.dialogNesting;
+    if (TimeCompression().dialogNesting > 0) --TimeCompression().dialogNesting;
 }

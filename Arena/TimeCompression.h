@@ -18,8 +18,12 @@ struct TimeCompressionState {
     std::uint16_t executionUnit_s = 15;
 };
 
-/// The one state of the program (the server's games share its execution unit).
+/// The state of the calling thread's game where the source gives one (each game a server hosts has its
+/// own, starting from the program's), else the program's.
 TimeCompressionState& TimeCompression();
+using TimeCompressionSource = TimeCompressionState* (*)();
+/// Set once at start-up (the server's); null: the program's state only.
+void SetTimeCompressionSource(TimeCompressionSource source);
 /// Back to the start values (a new program run; tests).
 void ResetTimeCompression();
 

@@ -4,6 +4,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "gameui/Game2UI.h"
 
 DeleteUnitEvent::DeleteUnitEvent(std::uint16_t id, std::uint32_t when) : unitId(id) { time = when; }
@@ -16,6 +18,12 @@ bool DeleteUnitEvent::HandleEvent()
     if (u && !u->IsRemoved()) u->MarkRemoved();  // a unit already marked has its other events gone
     // Reports about it not yet handled are dropped (the networks drop their contacts once they hold any).
     world->Events().RemoveUnitEvents(unitId, Code(EventType::NewContact));
+    // Fresh or firm tracks of it go with it; an older one stays as the side's last knowledge of it.
+    const std::uint32_t now = world->GameTime();
+    for (Network* n = world->Networks().First(); n; n = IDListOf<Network>::Next(n)) {
+        const Contact* c = n->FindContact(unitId);
+        if (c && (c->lastDetectionTime.Get() + 30 >= now || (c->detectionFlags.Get() & 0x18u))) n->DropContact(unitId);
+    }
     if (u) {
         world->Units().Erase(u);
         // No window may keep following or holding a unit that is gone.

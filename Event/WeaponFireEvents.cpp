@@ -196,11 +196,18 @@ std::int16_t GunFireEvent::HitChance(Unit& target, std::string* log) const
 bool GunFireEvent::HandleEvent()
 {
     Arena* world = CurrentWorld();
+    if (!world) return false;
     Unit* target = FindUnit(targetUnitId);
-    if (!world || !target || target->IsRemoved()) return false;
-    for (GameEvent* e = world->Events().FindNext(nullptr, Code(EventType::UnitDestroyed)); e;
+    bool gone = !target || target->IsRemoved();
+    for (GameEvent* e = world->Events().FindNext(nullptr, Code(EventType::UnitDestroyed)); e && !gone;
          e = world->Events().FindNext(e, Code(EventType::UnitDestroyed)))
-        if (e->GetUnitId() == targetUnitId) return false;
+        if (e->GetUnitId() == targetUnitId) gone = true;
+    if (gone) {
+        // Rounds with nothing left to hit close their place in the tally too.
+        if (Side* own = FindSide(firerSideId); own && FindAnnexWeapon(weaponClassId))
+            for (std::uint16_t k = 0; k < shotCount; ++k) own->CountWeaponResult(weaponClassId, weapon::fate::kNoTarget);
+        return false;
+    }
     const bool aaLog = UserOptionOnForSide(UserOptionId::AALog, firerSideId);
     const bool logging = aaLog && Game().gunAttackResolutionOutput;
     const AnnexWeapon* w = FindAnnexWeapon(weaponClassId);
@@ -246,9 +253,18 @@ bool GunFireEvent::HandleEvent()
             d->mode = WeaponDetonationEvent::kHit;
             ++hits;
             if (far) d->flags = d->flags | WeaponDetonationEvent::kFlagNoDirectHit;
-            if (firerNetworkId != 0 && firerNetworkId == world->CurrentNetworkId()) MarkUnitOnMaps(targetUnitId);
+            if (firerNetworkId != 0 && firerNetworkId == world->CurrentNetworkId()) {
+                MarkUnitOnMaps(targetUnitId);
+                if (Game().weaponHitAnimations) PlayWeaponAnimation(*w, target->TypeLetter());
+                else PlaySoundResource(0x7000Cu);
+            }
         }
         world->Events().Schedule(d, true);
+    }
+    // The rounds of the burst end as hits or misses in the firing side's tally.
+    if (Side* own = FindSide(firerSideId)) {
+        for (unsigned k = 0; k < hits; ++k) own->CountWeaponResult(weaponClassId, weapon::fate::kHit);
+        for (unsigned k = hits; k < shotCount; ++k) own->CountWeaponResult(weaponClassId, weapon::fate::kMissed);
     }
     if (logging) {
         log += "Hits: " + std::to_string(hits) + "\n*End Gun Attack Resolution*\n***************************\n\n";

@@ -240,7 +240,7 @@ std::uint8_t GroundReconRec::ClassifyContact(Contact& contact, Network& network)
 {
     if (contact.category & kGroundMask) return IsTargetOfConcern(contact, network, false) ? kInvestigate : kIgnore;
     const std::uint8_t base = MissionRec::ClassifyContact(contact, network);
-    return base == kEngage && (contact.category & 0x8) ? kIgnore : base;
+    return base == kEngage && (contact.category & 0x8) ? std::uint8_t{kIgnore} : base;
 }
 
 void GroundReconRec::EvaluateContact(Network& network, Contact& contact)

@@ -147,7 +147,14 @@ const std::string& MissionRec::Name() const
     return name ? *name : kNone;
 }
 
-bool MissionRec::IsWeaponsFree() const { return (side && !side->playerFlag) || (flags & kWeaponsFree) != 0; }
+bool MissionRec::IsWeaponsFree() const
+{
+    if (flags & kWeaponsFree) return true;
+    // A computer side's own missions keep the setting they were given; its standing missions have none
+    // of their own, and its units there fight freely.
+    const bool standing = kind == static_cast<std::uint16_t>(MissionKind::NoMission) || kind == static_cast<std::uint16_t>(MissionKind::Plotted);
+    return standing && side && !side->playerFlag;
+}
 
 void MissionRec::SetWeaponsFree(bool on)
 {

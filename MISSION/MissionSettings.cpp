@@ -264,6 +264,11 @@ void BuildGroundReconKeys(Builder& b)
     b.Integer(Key("StandardThrottle", "Sub"), 0);
     b.Integer(Key("SearchThrottle", "Surface", "Surface"), 2);
     b.Integer(Key("SearchThrottle", "Air", "Surface"), 2);
+    b.Real(Key("InterceptAltitude", "Air", "Surface"), 50001.0);
+    b.Marker("Mission_DoNotCloseToAttack");
+    b.Integer("Mission_PatrolWaypointSelection", 1);  // sequential
+    b.Integer("Mission_NavPointBaseStandard", 100);
+    b.Integer("Mission_NavPointVarianceStandard", 0);
 }
 
 void BuildInterceptKeys(Builder& b)

@@ -891,6 +891,9 @@ void MissionRec::RestepAllUnits()
 
 bool MissionRec::RunNetworkPass()
 {
+    // A mission left without members and aircraft (one read so from a file) has its kind's end check
+    // here: no departure of a member will run it.
+    if (!units.First() && !aircraft.First()) RefreshTargets(nullptr);
     Network* network = nullptr;
     if (IDRec* first = networks.First()) {
         network = FindNetwork(first->GetId());

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/ClearUnitPathState.h"
@@ -11,6 +12,7 @@
 #include "common/StringRegistry.h"
 #include "common/ResourceLoader.h"
 #include "scenario/Side.h"
+#include "scenario/SideManager.h"
 #include "common/ClientDelta.h"
 
 namespace {
@@ -335,7 +337,7 @@ bool OperationsManager::AssignUnitToMission(std::uint16_t unitId, std::uint16_t 
     else mission->AddNewUnit(unitId);
     if (m_currentUnit == 0) {
         Side* own = FindSide(u->sideId);
-        if (own) own->operations.ChooseCurrentUnit(unitId);
+        if (own) own->operations.SetCurrentUnit(unitId);
     }
     const char letter = u->TypeLetter();
     if (letter == 'A' || letter == 'B' || letter == 'G' || letter == 'g') MoveGroupMembers(*u, missionId);
@@ -352,8 +354,7 @@ bool OperationsManager::RemoveUnitFromMissions(std::uint16_t unitId)
     m_unitIndex.erase(unitId);
     from->RefreshTargets(nullptr);
     if (m_currentUnit == unitId) {
-        m_currentUnit = 0;
-        ChooseCurrentUnit(0);
+        SetCurrentUnit(0);
     }
     return true;
 }
@@ -374,16 +375,33 @@ std::uint16_t OperationsManager::FindDefaultCurrentUnit()
     return GetFirstMissionUnit();
 }
 
-std::uint16_t OperationsManager::ChooseCurrentUnit(std::uint16_t unitId)
+std::uint16_t OperationsManager::SetCurrentUnit(std::uint16_t unitId)
 {
-    if (unitId == 0) unitId = FindDefaultCurrentUnit();
-    if (unitId == 0 || !GetMissionOfUnit(unitId)) return 0;
-    Unit* u = FindUnit(unitId);
-    if (!u) return 0;
+    const bool choose = unitId == 0;
+    if (choose) {
+        unitId = FindDefaultCurrentUnit();
+        // The last resort, the first member of a mission, is never one that is leaving the world.
+        const Unit* found = FindUnit(unitId);
+        if (found && found->IsRemoved()) {
+            unitId = 0;
+            for (const MissionRec* m = m_missions.First(); m && unitId == 0; m = MissionRecList::Next(m))
+                for (const MissionUnitRec* rec = m->units.First(); rec && unitId == 0; rec = MissionUnitRecList::Next(rec))
+                    if (const Unit* v = FindUnit(rec->UnitId()); v && !v->IsRemoved()) unitId = v->GetId();
+        }
+    }
+    Unit* u = unitId != 0 && GetMissionOfUnit(unitId) ? FindUnit(unitId) : nullptr;
+    if (!u) {
+        // Asked to choose and nothing is left: no current unit rather than one that is gone.
+        if (choose) m_currentUnit = 0;
+        return 0;
+    }
     if (u->GroupType() != 0)
-        if (const std::uint16_t leader = u->GroupLeaderId()) unitId = leader;
-    m_currentUnit = unitId;
-    return unitId;
+        if (const std::uint16_t leader = u->GroupLeaderId(); leader != 0)
+            if (Unit* l = FindUnit(leader)) u = l;
+    m_currentUnit = u->GetId();
+    Arena* world = CurrentWorld();
+    if (world && world->Sides().GetCurrentSideId() == u->sideId) world->SetCurrentNetworkId(u->networkId);
+    return m_currentUnit;
 }
 
 MissionUnitRec* OperationsManager::FindUnitRec(std::uint16_t unitId)

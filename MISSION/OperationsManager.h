@@ -113,14 +113,17 @@ public:
     std::uint16_t GetUnitTaskTarget(std::uint16_t unitId);
     /// A ship or facility of Plotted, NoMission or the other missions, else the first member.
     std::uint16_t FindDefaultCurrentUnit();
-    /// 0 chooses one; a unit in no mission is refused (0); a group gives its leader. The new current unit.
-    std::uint16_t ChooseCurrentUnit(std::uint16_t unitId);
+    /// The player's or the program's choice of the side's unit: 0 chooses one (none found: no current
+    /// unit); a unit in no mission is refused (0); a group gives its leader; the displayed network follows
+    /// a unit of the displayed side. The new current unit.
+    std::uint16_t SetCurrentUnit(std::uint16_t unitId);
 
     /// The unit's record in its mission; null for a unit in no mission.
     MissionUnitRec* FindUnitRec(std::uint16_t unitId);
 
     std::uint16_t CurrentUnit() const { return m_currentUnit; }
-    void SetCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
+    /// Puts back a current unit as a record or a peer has it, unchecked (file, replay, the server's word).
+    void RestoreCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
 
     /// Ids of the units the mission holds, ascending; empty for no such mission.
     std::vector<std::uint16_t> UnitsOf(std::uint16_t missionId) const;
@@ -223,8 +226,9 @@ public:
     bool DeleteMission(std::uint16_t missionId);
     /// The mission holds exactly the listed units of the side: the others go back to NoMission.
     bool SetUnitList(std::uint16_t missionId, const std::vector<std::uint16_t>& units);
-    /// The reference points of a zoned mission's zone; null for other missions.
-    std::vector<std::uint16_t>* MissionZone(std::uint16_t missionId);
+    /// The reference points of a zoned mission's zone (the mission's own, saved with it); none for
+    /// other missions.
+    std::optional<std::vector<std::uint16_t>> MissionZone(std::uint16_t missionId) const;
     /// The mission's operation option (the plotted mission's is the side's default); false for none.
     bool MissionOption(std::uint16_t missionId) const;
     void SetMissionOption(std::uint16_t missionId, bool on);
@@ -287,8 +291,6 @@ private:
     std::unordered_map<std::uint16_t, std::uint16_t> m_unitIndex;
     bool m_editing = false;  // not saved: the mission windows' edit is open
     bool m_copies = false;   // not saved: the missions hold edit copies
-    // Zones and targets of missions made from the mission windows, until the mission kinds keep them.
-    std::map<std::uint16_t, std::vector<std::uint16_t>> m_zones, m_targets;
     // Settings records handed to the mission windows during an edit: as edited, and as handed out.
     std::map<std::uint16_t, std::pair<MissionSettings, MissionSettings>> m_settings;
     /// The entries of the side's hosts on the mission (mission 1: also of none).

@@ -99,7 +99,6 @@ std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uin
     // Codes 9-12: a strike on the selection.
     const std::uint16_t id = RegisterMission(
         std::make_unique<StrikeMissionRec>(createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, targets));
-    if (id) m_targets[id] = targets;
     return id;
 }
 
@@ -116,13 +115,7 @@ std::uint16_t OperationsManager::CreateZonedMission(const std::string& name,
     std::unique_ptr<MissionRec> mission =
         NewZonedMission(createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, referencePoints);
     // A zone the kind cannot work with is told to the player by its validity test; the mission goes.
-    const std::uint16_t id = RegisterMission(std::move(mission));
-    if (!id) return 0;
-    std::vector<std::uint16_t>& zone = m_zones[id];
-    zone.clear();
-    for (const std::uint16_t p : referencePoints)
-        if (std::find(zone.begin(), zone.end(), p) == zone.end()) zone.push_back(p);
-    return id;
+    return RegisterMission(std::move(mission));
 }
 
 std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::uint16_t>& targets)
@@ -131,7 +124,6 @@ std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::u
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
     const std::uint16_t id = InsertNewMission(NewIntercept(m_side, targets));
     if (!id) return 0;
-    m_targets[id] = targets;
     MissionSettings settings;
     settings.flags = kInterceptSettingsFlags;
     FindMission(id)->ApplySettings(settings);
@@ -203,7 +195,6 @@ std::uint16_t OperationsManager::CreateInterceptForSelection(const std::vector<s
     const std::uint16_t id = InsertNewMission(NewIntercept(m_side, targets));
     MissionRec* mission = FindMission(id);
     if (!mission) return 0;
-    m_targets[id] = targets;
     const Arena* world = CurrentWorld();
     const std::uint16_t shown = world ? world->CurrentNetworkId() : 0;
     bool allAircraft = true, moved = false;
@@ -259,8 +250,8 @@ std::string OperationsManager::MissionDescription(std::uint16_t missionId) const
     const char* kind = ZonedKindText(m->kind);
     if (!kind || m->createCode > 7) return name;
     std::string text = kind;
-    if (const auto it = m_zones.find(missionId); it != m_zones.end())
-        for (const std::uint16_t p : it->second) text += " " + std::to_string(p);
+    if (const auto zone = MissionZone(missionId))
+        for (const std::uint16_t p : *zone) text += " " + std::to_string(p);
     return text;
 }
 
@@ -272,8 +263,6 @@ bool OperationsManager::DeleteMission(std::uint16_t missionId)
     for (const std::uint16_t unitId : UnitsOf(missionId)) MoveUnit(missionId, unitId, kNoMission, false);
     for (PlaneRec* e : EntriesOf(missionId)) e->SetMission(kNoMission);
     m_missions.Erase(m);
-    m_zones.erase(missionId);
-    m_targets.erase(missionId);
     m_settings.erase(missionId);
     if (m_cursor == missionId) m_cursor = 0;
     return true;
@@ -292,11 +281,12 @@ bool OperationsManager::SetUnitList(std::uint16_t missionId, const std::vector<s
     return true;
 }
 
-std::vector<std::uint16_t>* OperationsManager::MissionZone(std::uint16_t missionId)
+std::optional<std::vector<std::uint16_t>> OperationsManager::MissionZone(std::uint16_t missionId) const
 {
-    const MissionRec* m = m_missions.Find(missionId);
-    if (!m || m->createCode < 1 || m->createCode > 7 || missionId < 3) return nullptr;
-    return &m_zones[missionId];
+    if (missionId < 3) return std::nullopt;
+    const auto* zoned = dynamic_cast<const ZonedMission*>(const_cast<MissionRecList&>(m_missions).Find(missionId));
+    if (!zoned || zoned->createCode < 1 || zoned->createCode > 7) return std::nullopt;
+    return zoned->ZoneIds();
 }
 
 bool OperationsManager::MissionOption(std::uint16_t missionId) const
@@ -365,8 +355,6 @@ void OperationsManager::CommitEditCopies()
     for (MissionRec* m : others)
         if (m->Id() > kPlotted && m->editDeleted) {
             if (m_cursor == m->Id()) m_cursor = 0;
-            m_zones.erase(m->Id());
-            m_targets.erase(m->Id());
             m_missions.Erase(m);
         }
     none->RestepAllUnits();

@@ -36,6 +36,10 @@ bool PatrolMissionRec::StepFrame(Unit& u, Rec&, double altitude, std::int32_t th
     if (u.Flags() & Unit::kFlagPathPending) return false;
     if (u.path.First()) {
         if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+        // The step waits for the path's end: a setting without way on (a ship's or boat's drift at
+        // idle) takes the slowest one that moves, or the unit would wait there for good.
+        if (u.TypeLetter() == 'S' || u.TypeLetter() == 'U')
+            while (throttle >= 0 && throttle < 3 && u.GetMaxSpeedAtAltitude(throttle, altitude, false) == 0) ++throttle;
         SetUnitThrottle(throttle, u, u.GetId(), altitude);
         auto* step = new MissionManeuverEvent(u.GetId());
         // On a path point the time is the wait after arrival; the step comes at the path's end (a buoy
@@ -213,7 +217,9 @@ bool PatrolMissionRec::IsTargetOfConcern(Contact& contact, Network& network, boo
 std::uint8_t PatrolMissionRec::ClassifyContact(Contact& contact, Network& network)
 {
     const bool concern = IsTargetOfConcern(contact, network, false);
-    if (!concern || (contact.category & targetTypes) == 0) return kIgnore;
+    // A torpedo is no patrol's target type, yet every patrol evades one.
+    const bool torpedo = (contact.category & 0x800u) != 0;
+    if (!concern || ((contact.category & targetTypes) == 0 && !torpedo)) return kIgnore;
     const bool sideKnown = (contact.detectionFlags & Contact::kSideKnown) != 0;
     if (sideKnown && !contact.markedHostile && (!side || side->GetPosture(contact.side) != 1)) return kIgnore;
     const std::uint32_t own = MaskOfCode(createCode);

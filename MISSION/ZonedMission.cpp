@@ -332,11 +332,14 @@ bool ZonedMission::SelectRandomWaypoint(const LatLonPoint& position, std::int32_
 
 bool ZonedMission::ReachedZoneEnd(Rec& rec, const LatLonPoint& position)
 {
-    for (Rec* other = units.First(); other; other = MissionUnitRecList::Next(other)) {
-        if (other == &rec || !FindUnit(rec.UnitId())) continue;
+    // The range is the one between the two members' units: this member waits for any other still 5 nm off.
+    const Unit* self = FindUnit(rec.UnitId());
+    const LatLonPoint here = self ? self->location : position;
+    for (Rec* other = units.First(); self && other; other = MissionUnitRecList::Next(other)) {
+        if (other == &rec) continue;
         const Unit* u = FindUnit(other->UnitId());
         if (!u) continue;
-        if (NavMath::RangeFromTo(u->location, position) >= 5 * kNm) return false;
+        if (NavMath::RangeFromTo(u->location, here) >= 5 * kNm) return false;
     }
     NoWaypointsLeft();
     return false;
@@ -526,11 +529,13 @@ void PatrolMissionRec::UpdateZoneBounds()
     const LatLonPoint corners[4] = {zoneBox.corner1, LatLonPoint(zoneBox.corner1.latitude, zoneBox.corner2.longitude), zoneBox.corner2,
                                     LatLonPoint(zoneBox.corner2.latitude, zoneBox.corner1.longitude)};
     PathPoint* first = nullptr;
+    PathPoint* last = nullptr;
     for (const LatLonPoint& c : corners) {
         auto* p = new PathPoint();
         p->SetLocation(c);
-        if (first) PathPoint::AppendChain(first, p);
+        if (last) PathPoint::AppendChain(p, last);  // p after the last corner
         else first = p;
+        last = p;
     }
     const std::uint16_t id = Game2UI::SetThreatPoly(kThreatMask, threatZoneId, first, SideId());
     if (id) threatZoneId = id;

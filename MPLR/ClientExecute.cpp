@@ -2,6 +2,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Arena.h"
 #include "Arena/Session.h"
+#include "Arena/GameSettings.h"
 #include "MPLR/ChatWindow.h"
 #include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
@@ -14,6 +15,8 @@
 void MsgClientStatusChange::ExecuteOnClient(MessageQueue& queue)
 {
     bool sessionMade = false;
+    bool correct = false;
+    ClientData correction;
     std::string sessionName;
     std::uint32_t newSession = 0;
     {
@@ -37,12 +40,22 @@ void MsgClientStatusChange::ExecuteOnClient(MessageQueue& queue)
             queue.SetClientSessionOnClient(*d, record.sessionId);
         }
         d->CopyFrom(record);
+        // In a session the alerts this player is stopped for count: the server keeps the server's own
+        // mask for it until told, so the program's own goes back to it.
+        if (record.name.substr(0, MessageBase::kMaxName) == queue.OwnName() && record.sessionId != 0 &&
+            d->alertCategories != Game().executiveOfficerBoxAppears) {
+            d->alertCategories = Game().executiveOfficerBoxAppears;
+            correction.CopyFrom(*d);
+            correct = true;
+        }
     }
+    if (correct) queue.PostControlMessage(MsgClientStatusChange(correction));
     if (sessionMade) {
         NewSession();
         queue.ResetSessionTransfers();
         if (Session* s = CurrentSession()) s->name = sessionName.c_str();
         queue.m_clientSessionId = newSession;
+        queue.OpenClientChatLog(sessionName);
     }
     queue.RefreshLobbyPlayers();
 }
@@ -80,6 +93,7 @@ void MsgChat::ExecuteOnClient(MessageQueue& queue)
     // A line for one side reaches only its players; spectators hear only what goes to everyone.
     if (recipientSide != 0 && (queue.IsOwnSpectator() || recipientSide != PlayedSide(queue))) return;
     const std::string line = WithoutLineEnd(text);
+    queue.WriteChatLog(line);
     lobby::AddLobbyChatLine(line);
     chat::AddChatWindowLine(line);
 }
@@ -131,6 +145,9 @@ void MsgClientControllerMode::ExecuteOnClient(MessageQueue& queue)
         if (controller != 0) d->status |= ClientData::kController;
         else d->status &= ~static_cast<std::uint32_t>(ClientData::kController);
         d->programVersion = mplr::OwnProgramVersion();
+        // Its options and the alerts it is stopped for, as this program has them.
+        d->optionFlags = static_cast<std::uint16_t>(mplr::UserOptionBits());
+        d->alertCategories = Game().executiveOfficerBoxAppears;
         record.CopyFrom(*d);
     }
     if (controller != 0 && lobby::IsOpen()) lobby::RebuildPage();

@@ -63,7 +63,7 @@ void ChangeFlagship(const LayoutMessage& m)
 {
     Arena* world = World();
     if (world == nullptr) return;
-    if (Side* side = world->Sides().Find(Number(m, 0))) side->operations.SetCurrentUnit(Number(m, 1));
+    if (Side* side = world->Sides().Find(Number(m, 0))) side->operations.RestoreCurrentUnit(Number(m, 1));  // the server chose it
 }
 
 void ChangeSide(const LayoutMessage& m)

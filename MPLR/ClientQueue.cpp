@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/AfterActionLog.h"
+#include "Arena/GameSettings.h"
 #include "Arena/GameFile.h"
 #include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
@@ -82,6 +83,15 @@ void MessageQueue::ResetSessionTransfers()
 
 void MessageQueue::DiscardSession()
 {
+    // The player ends the game on its own (End Scenario after playing on): the server, which still has
+    // it in the session, is told.
+    bool stillIn = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        const ClientData* d = FindPlayer(OwnName());
+        stillIn = d != nullptr && d->sessionId != 0 && d->sessionId == m_clientSessionId;
+    }
+    if (stillIn && Connected()) SendClientJoinSession(0);
     if (CurrentSession() != nullptr) {
         // The game's windows close with it; the lobby, numbered among them, is kept off the screen
         // meanwhile and comes back as it was.
@@ -98,6 +108,7 @@ void MessageQueue::DiscardSession()
         }
     }
     ResetSessionTransfers();
+    CloseClientChatLog();
     m_clientSessionId = 0;
 }
 
@@ -211,6 +222,11 @@ void MessageQueue::FinishDisconnect()
     // The world goes first: closing it closes its windows, the alert below among them.
     const bool hadSession = CurrentSession() != nullptr;
     if (hadSession) CloseCurrentSession();
+    // The server's sessions are not ours to list any more: the lobby shows none until a reconnect.
+    {
+        ThreadSafe sessions(m_sessionInfoLock);
+        m_sessionInfos.clear();
+    }
     lobby::SetDisconnected(true);
     // Out of a game the player is back in the lobby, where the reconnect is offered.
     if (hadSession && !lobby::IsOpen()) lobby::OpenLobby();
@@ -272,8 +288,9 @@ bool MessageQueue::AddPlayer(std::unique_ptr<ClientData> record)
         const std::string name = record->name.substr(0, MessageBase::kMaxName);
         // The first record of a name stays; the second one is freed here.
         if (!m_players.emplace(name, std::move(record)).second) return false;
-        // The network end hears only of its own connection: others' arrivals come from the server.
-        if (m_rosterListed && name != OwnName()) QueueNotice(name + " has connected.");
+        // The network end hears only of its own connection: others' arrivals come from the server. A
+        // newcomer is in the lobby: a game in play is not told of it.
+        if (m_rosterListed && name != OwnName() && CurrentSession() == nullptr) QueueNotice(name + " has connected.");
     }
     RefreshLobbyPlayers();
     return true;
@@ -315,6 +332,7 @@ bool MessageQueue::SendClientStatus(std::uint16_t timeCompression)
         ClientData* d = FindPlayer(OwnName());
         if (d == nullptr) return false;
         d->requestedCompression = timeCompression;
+        d->alertCategories = Game().executiveOfficerBoxAppears;
         record.CopyFrom(*d);
     }
     return PostSimMessage(MsgClientStatusChange(record));
@@ -373,8 +391,15 @@ void MessageQueue::SetClientSessionOnClient(ClientData& d, std::uint32_t session
     AnnounceSessionJoin(sessionId, name);
 }
 
+bool MessageQueue::ConcernsOwnGame(std::uint32_t sessionId) const
+{
+    return CurrentSession() == nullptr || (sessionId != 0 && sessionId == m_clientSessionId);
+}
+
 void MessageQueue::AnnounceSessionJoin(std::uint32_t sessionId, const std::string& name)
 {
+    // A game in play hears only of its own session's comings and goings.
+    if (!ConcernsOwnGame(sessionId) && name != OwnName()) return;
     if (sessionId == 0) {
         QueueNotice(name + " has entered the lobby.");
         return;
@@ -387,10 +412,11 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
 {
     std::string log = "\t" + name + " leaving session " + std::to_string(sessionId) + ".\n";
     if (sessionId == 0) {
-        QueueNotice(name + " has left the lobby");
+        if (ConcernsOwnGame(0) || name == OwnName()) QueueNotice(name + " has left the lobby");
     } else if (name != OwnName()) {
         SessionInfo info;
-        if (FindSessionInfo(sessionId, info)) QueueNotice(name + " has left session " + info.name + ".", true);
+        if (ConcernsOwnGame(sessionId) && FindSessionInfo(sessionId, info))
+            QueueNotice(name + " has left session " + info.name + ".", true);
     } else {
         Session* s = CurrentSession();
         const bool recording = s != nullptr && s->replayRecording != 0;

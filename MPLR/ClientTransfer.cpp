@@ -1,6 +1,7 @@
 // The client's receive streams (database, start data, updates), their readers, and the worker thread
 // the database is read on.
 #include "MPLR/ClientTransfer.h"
+#include "MPLR/GameEventSender.h"
 
 #include <chrono>
 #include <filesystem>
@@ -207,8 +208,12 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
         return;
     }
     const LatLonPoint remembered = SelectedWaypointPosition();
-    if (!world->ReadCycleUpdate(r))
-        return queue.ServerFault(1, "update " + std::to_string(number) + " does not read: " + r.Error());
+    bool read = false;
+    {
+        const ReadingServersWorld replica;
+        read = world->ReadCycleUpdate(r);
+    }
+    if (!read) return queue.ServerFault(1, "update " + std::to_string(number) + " does not read: " + r.Error());
     KeepPathEditSelection(*world, remembered);
     // RefreshView shows the status bar's date first.
     RefreshUnitStatusWindow();
@@ -242,7 +247,12 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     const std::uint32_t options = r.u32();
     if (!r.ok()) return fault("Error Parsing Scenario Data! (the start data is cut short)");
     std::string error;
-    if (!ReadGameFile(*s, r, ClientMapFolder(), error))
+    bool read = false;
+    {
+        const ReadingServersWorld replica;
+        read = ReadGameFile(*s, r, ClientMapFolder(), error);
+    }
+    if (!read)
         return fault("Error Parsing Scenario Data! (" + error + (r.ok() ? std::string() : ": " + r.Error()) + ")");
     s->realismLevel = realism;
     auto& userOptions = UserOptions();
@@ -262,7 +272,8 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
         played = 0;
         queue.SetPlayerSide(0, queue.OwnName());
     }
-    SetShowAllView(played == 0);
+    // Show All is for a player who chose to watch; one whose side the scenario lacks watches without it.
+    SetShowAllView(sideId == 0);
     SetHideUnitsView(false);
     BuildOrderOfBattleText(played);
     world.BindChangeTracking(0);
@@ -288,7 +299,12 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     ByteReader r(block);
     const std::uint32_t number = r.u32();
     std::string error;
-    if (!r.ok() || !ReadGameFile(*s, r, ClientMapFolder(), error))
+    bool read = false;
+    if (r.ok()) {
+        const ReadingServersWorld replica;
+        read = ReadGameFile(*s, r, ClientMapFolder(), error);
+    }
+    if (!read)
         return queue.ServerFault(53, "Error Parsing Scenario Data! (" + (error.empty() ? r.Error() : error) + ")");
     queue.expectedUpdate = number == 0 ? 1 : number;
     queue.sessionBegun = true;

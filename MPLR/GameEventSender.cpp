@@ -67,8 +67,20 @@ std::vector<SentBody> TakeSentBodies()
     return out;
 }
 
+namespace {
+int g_readingServersWorld = 0;
+}  // namespace
+
+ReadingServersWorld::ReadingServersWorld() { ++g_readingServersWorld; }
+ReadingServersWorld::~ReadingServersWorld() { --g_readingServersWorld; }
+bool ReadingServersWorld::Now() { return g_readingServersWorld > 0; }
+
 bool SendClientMessage(const MessageBase& message)
 {
+    if (ReadingServersWorld::Now()) {
+        Note("Message of type " + std::to_string(message.GetType()) + " not sent: raised while the server's world was read");
+        return false;
+    }
     if (const auto* order = dynamic_cast<const MsgClientOrder*>(&message); order != nullptr && order->Oversized()) {
         PostGameMessage("Order not sent: it is too long to send to the server.");
         Note("Message of type " + std::to_string(message.GetType()) + " not sent: a block is over 65535 bytes");
@@ -88,6 +100,11 @@ void SendGameEvent(GameEvent* event)
 {
     if (!event) return;
     std::unique_ptr<GameEvent> owned(event);
+    if (ReadingServersWorld::Now()) {
+        // The server's world raised it on its own; the server has it already.
+        Note("Event of type " + std::to_string(event->GetType()) + " not sent: raised while the server's world was read");
+        return;
+    }
     if (!mplr::IsOrderEvent(event->GetType())) {
         // The server takes no such event from a player: the world makes its own.
         Note("Event of type " + std::to_string(event->GetType()) + " not sent: it is no order");

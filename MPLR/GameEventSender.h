@@ -19,7 +19,20 @@ struct SentBody {
 std::vector<SentBody> TakeSentBodies();
 /// Posts the message to the client's session: false, nothing sent and the player told, when a block is
 /// longer than its u16 length can say; false too when the send failed (the queue then disconnects).
+/// Nothing goes while the server's world is being read (ReadingServersWorld).
 bool SendClientMessage(const MessageBase& message);
+
+/// While one lives, the client is reading the world the server sent (its start data, an update): what
+/// the shared code does on the way (a boat's sensors as it takes its depth) is the server world's own
+/// doing, not the player's order, and is not sent. Main thread only.
+class ReadingServersWorld {
+public:
+    ReadingServersWorld();
+    ~ReadingServersWorld();
+    ReadingServersWorld(const ReadingServersWorld&) = delete;
+    ReadingServersWorld& operator=(const ReadingServersWorld&) = delete;
+    static bool Now();
+};
 
 /// Takes the event (null is ignored). An order event goes out as message 5 and is deleted; any other is
 /// the world's own, so it is dropped and logged. Without a client queue an order event is kept for

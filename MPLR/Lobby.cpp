@@ -31,6 +31,7 @@
 namespace {
 constexpr const char* kConnecting = "Connecting to server...";
 constexpr const char* kDisconnectedTitle = "Disconnected from server";
+constexpr const char* kNoSideYet = "Give the players their sides before the game begins.";
 constexpr int kEscape = 0x011B, kEnter = 0x1C0D, kAltX = 0x2D00;
 constexpr std::size_t kNameLabel = 31, kCatalogueLabel = 131, kSidesLabel = 63, kDescriptionLength = 8095;
 constexpr std::size_t kChatLineLength = 254, kSessionNameLength = 131;
@@ -992,6 +993,15 @@ void HandleCommand(int command)
         return;
     case kLobbyBeginScenario: {
         if (!controller || g_page != LobbyPage::Sides) return;
+        // A game nobody plays is what a double click on Select Scenario, which Begin Scenario replaces
+        // on the same spot, would start: the sides come first.
+        bool anySide = false;
+        for (const ClientData& d : q->PlayersSnapshot())
+            anySide = anySide || (d.sessionId != 0 && d.sessionId == q->ClientSessionId() && d.sideId != 0);
+        if (!anySide) {
+            AddLobbyChatLine(kNoSideYet);
+            return;
+        }
         Session* s = CurrentSession();
         q->PostSimMessage(MsgBeginScenario(static_cast<std::uint16_t>(s != nullptr ? static_cast<std::uint16_t>(s->realismLevel) : 0)));
         CloseLobby();
@@ -1012,7 +1022,8 @@ void HandleCommand(int command)
 void SendChatLine(const std::string& text)
 {
     if (MessageQueue* q = Queue(); q != nullptr && !g_disconnected)
-        q->PostSimMessage(MsgChat(0, text.substr(0, kChatLineLength)));
+        // The line as every chat line goes: the player's name before it, to everyone.
+        q->PostSimMessage(MsgChat(text.substr(0, kChatLineLength).c_str(), false));
 }
 
 bool NewSessionDialogOpen() { return g_entryDialogOpen; }

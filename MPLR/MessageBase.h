@@ -43,12 +43,21 @@ public:
     /// Who sent it: the connection's name for a received message, the server's own for a local one.
     const std::string& Sender() const { return m_sender; }
     void SetSender(std::string sender) { m_sender = std::move(sender); }
+    /// A received message comes from the connection `sender` (the decoder's mark; nothing else sets it).
+    void SetReceivedFrom(std::string sender)
+    {
+        m_sender = std::move(sender);
+        m_received = true;
+    }
+    /// Made by this program (queued or run at once), not received: it acts for the program itself.
+    bool IsLocal() const { return !m_received; }
 
 protected:
     MessageBase() = default;
 
 private:
     std::string m_sender;
+    bool m_received = false;
 };
 
 namespace mplr {

@@ -13,10 +13,12 @@
 #include "MPLR/Messages.h"
 #include "MPLR/MessageTypes.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/UserOptions.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/IDRecList.h"
@@ -108,7 +110,15 @@ MessageQueue::MessageQueue(Settings settings) : m_settings(std::move(settings))
         m_network = m_settings.network;
     } else {
         try {
-            m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host);
+            // The server lets strangers in only so far: a capped number of connections, each of which names
+            // itself soon as a player (and is that player for its life) or is closed.
+            NetworkAdmission admission;
+            if (!IsClient()) {
+                admission.maxConnections = m_settings.maxConnections;
+                admission.nameTimeout_ms = m_settings.nameTimeout_ms;
+                admission.strictNames = true;
+            }
+            m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host, admission);
             m_ownsNetwork = true;
         } catch (const TCPexception&) {
             WriteMPLog("Failed to establish a connection with the server.  Shutting down now.\n\r");
@@ -141,6 +151,7 @@ MessageQueue::~MessageQueue()
     // No network callback reaches this queue after the release.
     if (m_ownsNetwork) INetwork::Release();
     m_network = nullptr;
+    CloseClientChatLog();
     if (!m_logName.empty()) Logger::Release(m_logName);
     g_queue.store(nullptr);
 }
@@ -172,8 +183,24 @@ bool MessageQueue::MPLogKept()
 void MessageQueue::WriteChatLog(const std::string& text)
 {
     ServerSession* s = GetCurrentSession();
-    if (s == nullptr || s->ChatLogName().empty()) return;
-    *Logger::GetInstance(s->ChatLogName()) << text << "\n";
+    const std::string& name = s != nullptr ? s->ChatLogName() : m_clientChatLog;
+    if (name.empty()) return;
+    *Logger::GetInstance(name) << text << "\n";
+}
+
+void MessageQueue::OpenClientChatLog(const std::string& sessionName)
+{
+    CloseClientChatLog();
+    if (m_settings.logFolder.empty()) return;
+    m_clientChatLog = NumberedName(m_settings.logFolder, FileNameSafe(sessionName.substr(0, MessageBase::kMaxName)), ".",
+                                   "-" + OwnName() + "_chat", false);
+    if (!m_clientChatLog.empty()) Logger::InitializeTextLog(m_clientChatLog);
+}
+
+void MessageQueue::CloseClientChatLog()
+{
+    if (!m_clientChatLog.empty()) Logger::Release(m_clientChatLog);
+    m_clientChatLog.clear();
 }
 
 void MessageQueue::ReportProblem(const std::string& text)
@@ -330,15 +357,22 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
             ServerFault(static_cast<int>(type), "the message does not read: " + body.Error());
             return;
         }
-        message->SetSender(sender);
+        message->SetReceivedFrom(sender);
         list.Append(message.release());
         return;
     }
-    // A client acts only as itself: its connection is its name.
-    if (from.empty() || sender != from) {
+    // A connection acts only as the player it registered, under that player's name; one that registered
+    // none (or that bears the server's own name) acts as nobody.
+    bool registered = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        const auto it = from.empty() ? m_players.end() : m_players.find(from);
+        registered = it != m_players.end() && (it->second->status & ClientData::kServer) == 0;
+    }
+    if (!registered || sender != from) {
         ++m_counters.refused;
         ReportProblem("MessageQueue:: Message from " + Printable(from) + " in the name of " + Printable(sender) +
-                      " refused\n");
+                      " refused" + (registered ? std::string() : ": no player registered by that connection") + "\n");
         return;
     }
     if (!IsValidMessageType(type)) {
@@ -383,7 +417,7 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
             return;
         }
     }
-    message->SetSender(sender);
+    message->SetReceivedFrom(sender);
     list.Append(message.release());
 }
 
@@ -471,17 +505,81 @@ void MessageQueue::OnJoined(const std::string& name)
         QueueNotice(Printable(name) + " has connected.");
         return;
     }
-    // Names the lobby cannot use (too long, '|', "default") are never registered; the connection stays
-    // but acts as nobody.
-    if (!mplr::IsValidName(name) || name == OwnName()) {
-        ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: not a usable player name\n");
-        ++m_counters.refused;
+    // The network end admitted the name before it named the connection; a network that asks nothing
+    // (a test's) is asked here.
+    bool registered = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        registered = m_players.count(name) != 0 && name != OwnName();
+    }
+    std::string why;
+    if (!registered && !AdmitName(name, why)) {
+        ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: " + why + "\n");
         return;
     }
     MsgNewPlayer announce(name);
     PostControlMessage(announce);
     QueueLocalMessage(new MsgNewPlayer(name));
     OnMessage();
+}
+
+bool MessageQueue::AdmitName(const std::string& name, std::string& why)
+{
+    if (IsClient()) return true;
+    if (m_closing.load()) {
+        why = "the server is closing";
+        return false;
+    }
+    {
+        // Checked and entered under the players lock: a session made meanwhile cannot take the name.
+        ThreadSafe guard(m_playersLock);
+        if (name.size() > MessageBase::kMaxName) why = "longer than " + std::to_string(MessageBase::kMaxName) + " characters";
+        else if (name == "default") why = "the name of every connection's group";
+        else if (!mplr::IsValidName(name)) why = "not a usable player name";
+        else if (name == OwnName()) why = "the server's own name";
+        else if (IsSessionName(name)) why = "the name of a session";
+        else if (m_players.count(name) != 0) why = "a player of that name is connected";
+        if (why.empty()) {
+            // The connection is a player from here on: what it sends next is taken as that player's.
+            RegisterPlayer(name);
+            return true;
+        }
+    }
+    ++m_counters.refused;
+    return false;
+}
+
+bool MessageQueue::IsSessionName(const std::string& name)
+{
+    {
+        ThreadSafe infos(m_sessionInfoLock);
+        for (const auto& [id, info] : m_sessionInfos)
+            if (info.name == name) return true;
+    }
+    ThreadSafe sessions(m_sessionMapLock);
+    for (const auto& [id, s] : m_sessions)
+        if (s->Name() == name) return true;
+    return false;
+}
+
+void MessageQueue::OnRefused(const std::string& what)
+{
+    const std::string text = "Network: " + what;
+    ReportProblem(text + "\n");
+    // The operator sees it too, but a flood is summed up: one line a second at most.
+    const auto now = std::chrono::steady_clock::now();
+    std::uint64_t more = 0;
+    {
+        std::lock_guard<std::mutex> g(m_refusalLock);
+        if (now - m_lastRefusalShown < std::chrono::seconds(1)) {
+            ++m_refusalsUnshown;
+            return;
+        }
+        m_lastRefusalShown = now;
+        more = m_refusalsUnshown;
+        m_refusalsUnshown = 0;
+    }
+    PostGameMessage(more == 0 ? text : text + " (and " + std::to_string(more) + " more before it)");
 }
 
 void MessageQueue::OnLeft(const std::string& name)
@@ -522,6 +620,8 @@ void MessageQueue::OnLeft(const std::string& name)
 
 void MessageQueue::OnRenamed(const std::string& oldName, const std::string& newName)
 {
+    // The server keeps its name: its network end never renames a connection.
+    if (!IsClient()) return;
     std::lock_guard<std::mutex> g(m_nameLock);
     if (oldName == m_settings.ownName) m_settings.ownName = newName;
 }
@@ -596,9 +696,12 @@ void MessageQueue::RemovePlayer(const std::string& name, bool connectionGone)
     auto it = m_players.find(name);
     if (it == m_players.end()) return;
     if (IsClient()) {
+        const std::uint32_t wasIn = it->second->sessionId;
         m_players.erase(it);
-        // The client's connection is to the server alone: another player's drop is told by the server.
-        if (connectionGone && name != OwnName()) QueueNotice(Printable(name) + " has disconnected.", true);
+        // The client's connection is to the server alone: another player's drop is told by the server,
+        // to a game in play only when the player was in it.
+        if (connectionGone && name != OwnName() && ConcernsOwnGame(wasIn))
+            QueueNotice(Printable(name) + " has disconnected.", true);
         RefreshLobbyPlayers();
         return;
     }
@@ -733,6 +836,9 @@ void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t network
         WriteMPLog("Staff alert outside a session: " + text + "\n");
         return;
     }
+    // The hosted game's after-action log keeps what its players were told, as a player's game keeps its
+    // message log's lines.
+    if (!text.empty() && UserOptionOn(UserOptionId::AALog)) WriteAfterActionLogEntry(text);
     // An alert of a network without a side goes to the players of its members' sides, once each.
     std::vector<std::uint16_t> sides;
     if (sideId == 0 && networkId != 0) {

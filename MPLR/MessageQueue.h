@@ -4,6 +4,7 @@
 // messages in their envelope, and decodes, checks and dispatches what arrives. Received messages wait
 // in the list of the thread that pumps them: a session's, or the default list of the main thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,10 @@ public:
         std::uint32_t maxSessions = 32;
         /// Milliseconds a session's member may leave an update unacknowledged.
         std::uint32_t updateTimeout_ms = 30000;
+        /// The server's admission: most connections at once, and how long one may stay without a player
+        /// name (ms) before it is closed.
+        std::size_t maxConnections = 64;
+        int nameTimeout_ms = 10000;
         /// A network to use instead of creating one (tests); not released by the queue.
         INetwork* network = nullptr;
         /// "MPStateDir": where the world is written after each update ("<session>.<k>.SAV" on the
@@ -125,8 +130,13 @@ public:
     void WriteMPLog(const std::string& text);
     /// Whether WriteMPLog on the calling thread writes anything (the logs are off by default).
     bool MPLogKept();
-    /// The chat log of the calling thread's session (nothing on the main thread).
+    /// The chat log of the calling thread's session (nothing on the server's main thread); on a client,
+    /// the chat log of the session it plays in.
     void WriteChatLog(const std::string& text);
+    /// A client's chat log for the session it joined (named as the server names its own), while
+    /// multiplayer logging is on; closed when the session goes.
+    void OpenClientChatLog(const std::string& sessionName);
+    void CloseClientChatLog();
     const std::string& LogName() const { return m_logName; }
 
     // Players. Callers that walk or change records take PlayersLock() (re-entrant); the lock order is the
@@ -302,11 +312,19 @@ public:
     void OnLeft(const std::string& name) override;
     void OnRenamed(const std::string& oldName, const std::string& newName) override;
     void OnMessage() override;
+    /// The server admits a connection's name as a new player's (and registers it) unless it is unusable,
+    /// too long, "default", the server's own, a session's or a connected player's.
+    bool AdmitName(const std::string& name, std::string& why) override;
+    /// What the network end refused goes to the server's log, its multiplayer log and its message log.
+    void OnRefused(const std::string& what) override;
 
 private:
     bool ProcessClientMessages();
     void DecodeOnClient(const char* payload, std::uint32_t length, ByteReader& r, std::uint32_t type);
     void SetClientSessionOnClient(ClientData& d, std::uint32_t sessionId);
+    /// Whether the comings and goings of session `sessionId` are shown: always in the lobby, in a game
+    /// only its own session's.
+    bool ConcernsOwnGame(std::uint32_t sessionId) const;
     void AnnounceSessionJoin(std::uint32_t sessionId, const std::string& name);
     void AnnounceSessionLeave(std::uint32_t sessionId, const std::string& name);
     /// The player sees it: queued from any thread, shown by the next pump; an alert also opens a staff
@@ -329,6 +347,8 @@ private:
     /// The session's own thread saves its game on its next pump.
     void QueueSave(ServerSession& s);
     void JoinSession(std::uint32_t sessionId, const std::string& name);
+    /// Whether a session (announced or being made) has that name.
+    bool IsSessionName(const std::string& name);
 
     Settings m_settings;
     INetwork* m_network = nullptr;
@@ -363,10 +383,14 @@ private:
     std::atomic<bool> m_closing{false};
     std::mutex m_problemLock;
     std::vector<std::string> m_problems;
+    std::mutex m_refusalLock;
+    std::chrono::steady_clock::time_point m_lastRefusalShown{};
+    std::uint64_t m_refusalsUnshown = 0;
 
     // The client's form.
     mutable std::mutex m_nameLock;  // the own name: OnRenamed writes it on the receive thread
     std::uint32_t m_clientSessionId = 0;
+    std::string m_clientChatLog;
     std::atomic<std::int32_t> m_selectedBattleset{-1}, m_selectedScenario{-1};
     bool m_resultsPending = false;
     std::atomic<bool> m_disconnectPending{false};

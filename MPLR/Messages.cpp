@@ -238,52 +238,54 @@ void MsgChat::Execute(MessageQueue& queue)
 void MsgClientStatusChange::Execute(MessageQueue& queue)
 {
     const std::string& sender = Sender();
-    const bool local = sender.empty() || sender == queue.OwnName();
+    const bool local = IsLocal();
     ClientData announced;
     {
         ThreadSafe guard(queue.PlayersLock());
         ClientData* d = queue.FindPlayer(record.name);
         if (d == nullptr) return;
-        bool dealSide = false;
-        if (local) {
-            d->CopyFrom(record);
-        } else if (record.name == sender) {
-            // A player's own record: what it asks for and how it is told. Its side it may only give up;
-            // taking one is dealing, below.
-            d->requestedCompression = record.requestedCompression;
-            d->alertCategories = record.alertCategories;
-            d->optionFlags = record.optionFlags;
-            if (record.sideId == 0) d->sideId = 0;
-            else dealSide = record.sideId != d->sideId;
-        } else {
-            dealSide = true;
-        }
+        const bool own = !local && record.name == sender;
+        // A player's own record: what it asks for and how it is told. Its side it may only give up;
+        // taking one is dealing, and so is any change to another player's record.
+        const bool dealSide = !local && (!own || (record.sideId != 0 && record.sideId != d->sideId));
         if (dealSide) {
             // Sides are dealt by the controller of the player's session, before its game begins, one
-            // player a side; of another's record nothing else is taken.
-            if (d->sessionId == 0 || !queue.IsController(sender, d->sessionId)) {
-                queue.WriteMPLog("Status of " + record.name + " from " + sender + " refused: not its controller\n");
-                ++queue.Counts().refused;
-                return;
-            }
+            // player a side; of another's record nothing else is taken. A refused record changes
+            // nothing at all, so the server keeps nothing its clients were not told.
+            std::string refusal;
             SessionInfo info;
-            if (!queue.FindSessionInfo(d->sessionId, info) || info.state >= 4) {
-                queue.WriteMPLog("Status of " + record.name + " refused: the game has begun\n");
-                ++queue.Counts().refused;
-                return;
-            }
-            if (record.sideId != 0) {
+            if (d->sessionId == 0 || !queue.IsController(sender, d->sessionId)) {
+                refusal = "Status of " + record.name + " from " + sender + " refused: not its controller\n";
+            } else if (!queue.FindSessionInfo(d->sessionId, info) || info.state >= 4) {
+                refusal = "Status of " + record.name + " refused: the game has begun\n";
+            } else if (record.sideId != 0) {
                 for (const auto& [name, other] : queue.Players())
                     if (other.get() != d && other->sessionId == d->sessionId && other->sideId == record.sideId) {
-                        queue.WriteMPLog("Status of " + record.name + " refused: side taken by " + name + "\n");
-                        ++queue.Counts().refused;
-                        return;
+                        refusal = "Status of " + record.name + " refused: side taken by " + name + "\n";
+                        break;
                     }
             }
-            d->sideId = record.sideId;
-            // A player without a side watches: it takes no part in the time-compression minimum.
-            if (d->sideId == 0) d->status |= ClientData::kNew;
-            else d->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+            if (!refusal.empty()) {
+                queue.WriteMPLog(refusal);
+                ++queue.Counts().refused;
+                return;
+            }
+        }
+        if (local) {
+            d->CopyFrom(record);
+        } else {
+            if (own) {
+                d->requestedCompression = record.requestedCompression;
+                d->alertCategories = record.alertCategories;
+                d->optionFlags = record.optionFlags;
+                if (record.sideId == 0) d->sideId = 0;
+            }
+            if (dealSide) {
+                d->sideId = record.sideId;
+                // A player without a side watches: it takes no part in the time-compression minimum.
+                if (d->sideId == 0) d->status |= ClientData::kNew;
+                else d->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+            }
         }
         announced.CopyFrom(*d);
     }
@@ -302,15 +304,26 @@ void MsgClientStatusChange::Execute(MessageQueue& queue)
 
 void MsgNewPlayer::Execute(MessageQueue& queue)
 {
-    ClientData* d = queue.RegisterPlayer(name);
-    if (d == nullptr) return;
-    if ((d->status & ClientData::kServer) != 0) return;
+    // The server's own entry registers here; a connection's player was registered when the network end
+    // admitted its name.
+    if (name == queue.OwnName()) {
+        queue.RegisterPlayer(name);
+        return;
+    }
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        const ClientData* d = queue.FindPlayer(name);
+        // Gone again before it was welcomed (or never registered): nothing to bring up to date.
+        if (d == nullptr || (d->status & ClientData::kServer) != 0) return;
+    }
     // Bring the newcomer up to date: every player (and each other one's status), every session, the
     // first database chunk.
     std::vector<ClientData> players = queue.PlayersSnapshot();
     for (const ClientData& p : players) {
         queue.PostControlMessage(MsgNewPlayer(p.name), name);
-        if (p.name != name) queue.PostControlMessage(MsgClientStatusChange(p), name);
+        if (p.name == name) continue;
+        queue.PostControlMessage(MsgClientStatusChange(p), name);
+        PostGameMessage("Sending data to " + name + " for client " + p.name + "\n");
     }
     for (const SessionInfo& s : queue.SessionInfos()) queue.PostControlMessage(MsgSessionInfo(s), name);
     bool last = false;
@@ -368,7 +381,7 @@ void MsgClientJoinSession::Execute(MessageQueue& queue) { queue.SetClientSession
 
 void MsgGetBattlesets::Execute(MessageQueue& queue)
 {
-    const std::string to = Sender().empty() ? name : Sender();
+    const std::string to = IsLocal() ? name : Sender();
     queue.PostControlMessage(MsgBattlesetList(queue.CatalogueCopy()), to);
 }
 
@@ -454,10 +467,26 @@ bool MsgCreateSession::AcceptFrom(const std::string& sender, std::string& why) c
 
 void MsgCreateSession::Execute(MessageQueue& queue)
 {
+    const std::string who = IsLocal() ? creator : Sender();
+    // Only a registered player makes a session, and the session is made only for one: a session no
+    // player can be moved into would stand empty until the cap is reached.
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        const ClientData* d = queue.FindPlayer(who);
+        if (d == nullptr || (d->status & ClientData::kServer) != 0) {
+            queue.WriteMPLog("Session " + sessionName + " not created: " + who + " is no registered player\n");
+            ++queue.Counts().refused;
+            return;
+        }
+    }
     const std::uint32_t id = queue.CreateSession(sessionName);
     if (id == 0) return;
-    const std::string who = Sender().empty() ? creator : Sender();
-    if (queue.SetClientSession(who, id)) queue.SetController(who);
+    if (queue.SetClientSession(who, id)) {
+        queue.SetController(who);
+        return;
+    }
+    // The creator went meanwhile: the session ends unused.
+    if (ServerSession* s = queue.FindSession(id)) s->stop = true;
 }
 
 void MsgSendAnnexChunk::Read(ByteReader& r)
@@ -475,7 +504,7 @@ void MsgSendAnnexChunk::Write(ByteWriter& w) const
 void MsgSendAnnexChunk::Execute(MessageQueue& queue)
 {
     // The answer goes to whoever asked, whatever name the body carries.
-    const std::string to = Sender().empty() ? requester : Sender();
+    const std::string to = IsLocal() ? requester : Sender();
     bool last = false;
     ChunkMessage reply(44);
     reply.chunk = queue.AnnexChunk(index, last);
@@ -520,7 +549,7 @@ ServerSession* ControlledSession(MessageQueue& queue, const MessageBase& m)
         ++queue.Counts().refused;
         return nullptr;
     }
-    if (m.Sender() != queue.OwnName() && !m.Sender().empty() && !queue.IsController(m.Sender(), s->Id())) {
+    if (!m.IsLocal() && !queue.IsController(m.Sender(), s->Id())) {
         queue.WriteMPLog("Message of type " + std::to_string(m.GetType()) + " from " + m.Sender() +
                          " refused: not the controller of " + s->Name() + "\n");
         ++queue.Counts().refused;
@@ -691,7 +720,7 @@ void MsgGetScenarioSides::Execute(MessageQueue& queue)
 {
     ServerSession* s = SessionWithGame(queue, *this);
     if (s == nullptr) return;
-    queue.PostSimMessage(MsgScenarioSides(*s->Game()), Sender().empty() ? name : Sender());
+    queue.PostSimMessage(MsgScenarioSides(*s->Game()), IsLocal() ? name : Sender());
 }
 
 void MsgBeginScenario::Execute(MessageQueue& queue)
@@ -830,8 +859,8 @@ void MsgSendSessionChunk::Execute(MessageQueue& queue)
     // touched: a late request after everyone acknowledged would otherwise wait for an update never sent.
     // A player outside the session, or one who acknowledged the block, gets nothing: a stale request
     // would be answered from a newer block.
-    const std::string requester = Sender().empty() ? (blocks.empty() ? std::string() : blocks[0]) : Sender();
-    if (!Sender().empty() && Sender() != queue.OwnName()) {
+    const std::string requester = IsLocal() ? (blocks.empty() ? std::string() : blocks[0]) : Sender();
+    if (!IsLocal()) {
         ByteReader head(s->lastUpdate);
         const std::uint32_t blockNumber = head.u32();
         std::string why;

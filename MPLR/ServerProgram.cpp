@@ -48,6 +48,20 @@ bool SameNoCase(const std::string& a, const std::string& b)
            });
 }
 
+/// An integer key within [low, high]; missing or out of range (said in the log) gives `fallback`.
+std::uint32_t BoundedKey(IniFile& ini, const std::string& sections, const std::string& key, std::int32_t low, std::int32_t high,
+                         std::uint32_t fallback)
+{
+    const std::int32_t value = ini.GetLong(sections, key);
+    if (value == IniFile::kMissingInteger && ini.GetStatus() != IniStatus::Success) return fallback;
+    if (value < low || value > high) {
+        DebugLine(key + " " + std::to_string(value) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) +
+                  "); " + std::to_string(fallback) + " is used.");
+        return fallback;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
 int ReadServerKeys(IniFile& ini, const std::string& sections)
 {
     ServerSettings& server = Server();
@@ -63,15 +77,11 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     } else {
         server.updateTimeout_ms = static_cast<std::uint32_t>(timeout);
     }
-    const std::int32_t sessions = ini.GetLong(sections, "MaxSessions");
-    if (sessions == IniFile::kMissingInteger && ini.GetStatus() != IniStatus::Success) {
-        server.maxSessions = 32;
-    } else if (sessions < 1 || sessions > 999) {
-        DebugLine("MaxSessions " + std::to_string(sessions) + " is out of range (1 to 999); 32 is used.");
-        server.maxSessions = 32;
-    } else {
-        server.maxSessions = static_cast<std::uint32_t>(sessions);
-    }
+    server.maxSessions = BoundedKey(ini, sections, "MaxSessions", 1, 999, 32);
+    server.maxConnections = BoundedKey(ini, sections, "MaxConnections", 2, 4096, 64);
+    server.nameTimeout_s = BoundedKey(ini, sections, "NameTimeout", 1, 600, 10);
+    DebugLine("Connections: at most " + std::to_string(server.maxConnections) + " at once (MaxConnections); one without a "
+              "player name is closed after " + std::to_string(server.nameTimeout_s) + " s (NameTimeout).");
     std::string logging;
     if (ini.GetString(sections, "MPLogging", logging, 5)) {
         server.mpLogging = false;
@@ -106,6 +116,8 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     settings.loadList = Game().loadList;
     settings.saveGameList = Game().saveGameList;
     settings.maxSessions = server.maxSessions;
+    settings.maxConnections = server.maxConnections;
+    settings.nameTimeout_ms = static_cast<int>(server.nameTimeout_s * 1000);
     settings.updateTimeout_ms = server.updateTimeout_ms;
     try {
         g_queue = std::make_unique<MessageQueue>(settings);
@@ -170,9 +182,8 @@ ProgramIdentity SelectServerBuild()
     // Shared game code sees the game of the session thread it runs on; a hosted game's tick waits for
     // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
     // its saves are written by the game file writer.
-    FindSessionsBy(ServerSession::CurrentGame);
-    // Show All and scenario loading belong to each hosted game: the server's own screen keeps its own.
-    SetViewFlagsSource(ServerSession::CurrentViewFlags);
+    // Each hosted game keeps its own world id sets, property sets, view flags.
+    ServerSession::KeepGamesApart();
     ServerPacing pacing;
     pacing.mayPace = ServerSession::MayPace;
     pacing.paced = ServerSession::Paced;

@@ -14,6 +14,10 @@ struct ServerSettings {
     std::uint32_t updateTimeout_ms = 30000;
     /// Most games hosted at once ("MaxSessions", 1 to 999).
     std::uint32_t maxSessions = 32;
+    /// Most connections at once, players and strangers alike ("MaxConnections", 2 to 4096).
+    std::uint32_t maxConnections = 64;
+    /// Seconds a connection may stay without a player name before it is closed ("NameTimeout", 1 to 600).
+    std::uint32_t nameTimeout_s = 10;
     bool mpLogging = false;
     std::string mpLogDir;
 };

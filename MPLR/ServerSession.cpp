@@ -6,6 +6,7 @@
 #include "Arena/Arena.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/SessionFinder.h"
 #include "Arena/SessionNames.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
@@ -47,7 +48,7 @@ private:
 }  // namespace
 
 ServerSession::ServerSession(MessageQueue& queue, std::uint32_t id, std::string name)
-    : m_queue(queue), m_id(id), m_name(std::move(name))
+    : timeCompressionState(TimeCompression()), m_queue(queue), m_id(id), m_name(std::move(name))
 {
 }
 
@@ -71,8 +72,11 @@ void ServerSession::SetGame(std::unique_ptr<Session> game) { m_game = std::move(
 
 bool ServerSession::LoadGame(const std::string& path, std::string& error)
 {
-    // The game before goes first: the new one is read as this thread's current game.
+    // The game before goes first, with the sets it made: the new one is read as this thread's current
+    // game.
     m_game.reset();
+    parameterSets.Clear();
+    idSets.Clear();
     lastUpdate.clear();
     auto game = std::make_unique<Session>();
     Session& raw = *game;
@@ -89,6 +93,8 @@ bool ServerSession::LoadGame(const std::string& path, std::string& error)
 bool ServerSession::OpenReplay(const std::string& path, std::string& error)
 {
     m_game.reset();
+    parameterSets.Clear();
+    idSets.Clear();
     lastUpdate.clear();
     m_game = std::make_unique<Session>();
     if (!m_game->OpenReplay(path, error)) {
@@ -148,6 +154,34 @@ Session* ServerSession::CurrentGame()
 {
     const ServerSession* s = mplr::ThreadSession();
     return s != nullptr ? s->Game() : nullptr;
+}
+
+WorldIdSets* ServerSession::CurrentIdSets()
+{
+    ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? &s->idSets : nullptr;
+}
+
+PropertySetRegister* ServerSession::CurrentParameterSets()
+{
+    ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? &s->parameterSets : nullptr;
+}
+
+TimeCompressionState* ServerSession::CurrentTimeCompression()
+{
+    ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? &s->timeCompressionState : nullptr;
+}
+
+void ServerSession::KeepGamesApart()
+{
+    FindSessionsBy(CurrentGame);
+    // Show All and scenario loading belong to each hosted game: the server's own screen keeps its own.
+    SetViewFlagsSource(CurrentViewFlags);
+    SetWorldIdSetsSource(CurrentIdSets);
+    SetPropertySetScope(CurrentParameterSets);
+    SetTimeCompressionSource(CurrentTimeCompression);
 }
 
 bool ServerSession::MayPace(Session& game)
@@ -242,8 +276,9 @@ void ServerSession::Run()
         const bool running = m_game && state.load() == 4;
         if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 10 : 20);
     }
-    // The game goes with its thread, seen as this thread's own while it is torn down.
+    // The game goes with its thread, seen as this thread's own while it is torn down, and its sets with it.
     m_game.reset();
+    parameterSets.Clear();
     mplr::ThreadSession() = nullptr;
     finished = true;
     ++m_queue.m_finished;

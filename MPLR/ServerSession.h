@@ -12,8 +12,11 @@
 #include <vector>
 #include <thread>
 
+#include "Arena/TimeCompression.h"
 #include "MPLR/MessageBase.h"
 #include "common/ListOf.h"
+#include "common/PropertySetManager.h"
+#include "common/WorldIdSets.h"
 #include "gameui/SideSelection.h"
 
 class MessageQueue;
@@ -53,6 +56,15 @@ public:
     /// The calling thread's hosted game: null off session threads. The server's shared game code finds
     /// its current session through this.
     static Session* CurrentGame();
+    /// What a hosted game changes that the game program keeps program-wide, kept per session: the world
+    /// id sets, the property sets and the dial state of the calling thread's session (null off session
+    /// threads).
+    static WorldIdSets* CurrentIdSets();
+    static PropertySetRegister* CurrentParameterSets();
+    static TimeCompressionState* CurrentTimeCompression();
+    /// Makes shared game code find each of those (and the game, its view flags) through the calling
+    /// thread's session: the server's start-up calls it once.
+    static void KeepGamesApart();
     std::uint32_t Id() const { return m_id; }
     const std::string& Name() const { return m_name; }
     ListOf<MessageBase>& Messages() { return m_messages; }
@@ -87,6 +99,12 @@ public:
     std::string pendingSave;
     /// The session's own view flags (its thread's).
     ViewFlags viewFlags;
+    /// The world id sets and the property sets of the game it hosts (its thread's); a new game starts
+    /// them afresh.
+    WorldIdSets idSets;
+    PropertySetRegister parameterSets;
+    /// The dial state its game reads and writes (from the program's when made).
+    TimeCompressionState timeCompressionState;
     /// Replenishment pairs whose reload dialog went to a side's players: side, receiver, source.
     std::vector<std::array<std::uint16_t, 3>> offeredReloads;
     /// How many frames the replay had played when the session last heard of it.

@@ -196,7 +196,7 @@ public:
     OrderRun(MessageQueue& queue, MsgUnitOrder& order, ServerSession& session)
         : m_queue(queue), m_order(order), m_session(session), m_world(*session.Game()->arena)
     {
-        m_server = order.Sender().empty() || order.Sender() == queue.OwnName();
+        m_server = order.IsLocal();
         ThreadSafe guard(queue.PlayersLock());
         const ClientData* d = queue.FindPlayer(order.Sender());
         if (d != nullptr && d->sessionId == session.Id()) m_side = d->sideId;
@@ -268,7 +268,8 @@ public:
         if (m_server) return true;
         const Unit* unit = FindUnit(subject != 0 ? subject : unitId);
         if (unit == nullptr || unit->sideId != m_side) {
-            Refuse("its event does not act for a unit of its side");
+            Refuse("its event (type " + std::to_string(event.GetType()) + ", unit " + std::to_string(subject != 0 ? subject : unitId) +
+                   ") does not act for a unit of its side");
             return false;
         }
         return true;

@@ -150,13 +150,14 @@ Map_Window::~Map_Window()
 int Map_Window::HandleEvent(UI_EVENT& event)
 {
     const int code = static_cast<int>(event.type);
-    // Keys the window kit leaves go to the map's commands and from there to the menu bar.
+    // The editors' map keys come first: the kit takes some of them for itself (End moves to the last
+    // field). Keys the kit leaves go to the map's commands and from there to the menu bar.
     if (event.type == UIEventCode::Keyboard) {
+        if (g_editorClicks.key && g_editorClicks.key(event.rawCode & 0xFFFF, *this)) return 0;
         const int kit = UIW_WINDOW::HandleEvent(event);
         if (kit != static_cast<int>(UIEventCode::Keyboard) && kit != static_cast<int>(UIEventCode::NotHandled)) return kit;
         bool handled = false;
         int result = kit;
-        if (g_editorClicks.key && g_editorClicks.key(event.rawCode & 0xFFFF, *this)) return 0;
         if (MapKeyCommand(handled, event, *this, result)) return 0;
         return kit;
     }

@@ -25,6 +25,13 @@ void AddNukeBlast(std::int32_t radius, std::int32_t colour, std::int32_t delay_s
     GetNukeDisplayManager()->Add(std::make_unique<NukePoly>(radius, centre, colour, start, start + duration_s));
 }
 
+void NukeDisplayManager::Add(std::unique_ptr<NukePoly> ring)
+{
+    const std::int64_t now = Now();
+    circles_.remove_if([now](const std::unique_ptr<NukePoly>& r) { return now > r->endTime; });
+    circles_.push_back(std::move(ring));
+}
+
 void NukeDisplayManager::DrawNukes(const XYRect& view)
 {
     const std::int64_t now = Now();

@@ -24,7 +24,9 @@ public:
     /// Draws the rings whose start has come on the map window being drawn; rings past their end are
     /// removed after this last drawing.
     void DrawNukes(const XYRect& view);
-    void Add(std::unique_ptr<NukePoly> ring) { circles_.push_back(std::move(ring)); }
+    /// Keeps the ring; rings already past their end go first, so a world with no map drawing (the
+    /// headless server) holds only the rings still to be shown.
+    void Add(std::unique_ptr<NukePoly> ring);
     std::size_t Count() const { return circles_.size(); }
 
 private:

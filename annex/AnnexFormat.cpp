@@ -41,7 +41,7 @@ AnnexHeaderStatus ReadAnnexHeaderBlock(ByteReader& r)
     const std::uint32_t headerFormat = r.u32();
     if (!r.ok()) return AnnexHeaderStatus::Truncated;
     if (headerFormat > kCurrentAnnexHeaderFormat) return AnnexHeaderStatus::BadFormat;
-    r.u8();  // reserved
+    r.u8();  // the mark byte
     if (headerFormat == 2) {
         FormatVersion v;
         if (!v.Read(r)) return AnnexHeaderStatus::Truncated;
@@ -57,6 +57,6 @@ void WriteAnnexHeader(ByteWriter& w, const AnnexFormatVersion& version)
 {
     w.u32(kCurrentAnnexVersion);
     w.u32(kCurrentAnnexHeaderFormat);
-    w.u8(0);
+    w.u8(kAnnexHeaderMark);
     for (auto part : version) w.u16(part);
 }

@@ -14,6 +14,8 @@ using AnnexFormatVersion = std::array<std::uint16_t, 4>;
 constexpr std::uint32_t kCurrentAnnexVersion = 3;
 /// Header format that writers put into current files.
 constexpr std::uint32_t kCurrentAnnexHeaderFormat = 2;
+/// The header's fifth byte as writers put it; readers pass over it.
+constexpr std::uint8_t kAnnexHeaderMark = 9;
 /// Taken when a header block carries no version record (header format 0 or 1).
 constexpr AnnexFormatVersion DefaultDatabaseFormatVersion{3, 10, 0, 11};
 
@@ -61,7 +63,8 @@ inline const char* const kAnnexBadHeaderText = "Invalid Annex Header format, una
 /// Field 1: the annex version. A value above 0xFFFF (or fewer than four bytes) means an old
 /// headerless file: AnnexVersion := 0 and the reader goes back to the start.
 AnnexHeaderStatus ReadAnnexHeader(ByteReader& r);
-/// Fields 2 to 7: header format, reserved byte, format version. Nothing for annex version 0/1.
+/// Fields 2 to 7: header format, mark byte (not checked: older files of ours carry 0), format version.
+/// Nothing for annex version 0/1.
 AnnexHeaderStatus ReadAnnexHeaderBlock(ByteReader& r);
-/// Annex version 3, header format 2, reserved byte 0, the given format version.
+/// Annex version 3, header format 2, the mark byte 9, the given format version.
 void WriteAnnexHeader(ByteWriter& w, const AnnexFormatVersion& version = kCurrentDatabaseFormatVersion);

@@ -29,14 +29,14 @@ public:
     T* Find(std::uint16_t id) const
     {
         ThreadSafe hold(m_lock);
-        const auto it = m_records.find(id);
-        return it == m_records.end() ? nullptr : it->second.get();
+        return id < m_byId.size() ? m_byId[id] : nullptr;
     }
 
     void Insert(std::unique_ptr<T> record)
     {
         ThreadSafe hold(m_lock);
         const std::uint16_t id = record->id;
+        Index(id, record.get());
         m_records[id] = std::move(record);
     }
 
@@ -44,6 +44,7 @@ public:
     bool Remove(std::uint16_t id)
     {
         ThreadSafe hold(m_lock);
+        if (id < m_byId.size()) m_byId[id] = nullptr;
         return m_records.erase(id) != 0;
     }
 
@@ -71,12 +72,14 @@ public:
         ThreadSafe hold(m_lock);
         ThreadSafe holdOther(other.m_lock);
         m_records.swap(other.m_records);
+        m_byId.swap(other.m_byId);
     }
 
     void RemoveAll()
     {
         ThreadSafe hold(m_lock);
         m_records.clear();
+        m_byId.clear();
     }
 
     std::size_t Count() const
@@ -85,12 +88,15 @@ public:
         return m_records.size();
     }
 
-    /// Visits every record in ascending id order. The list stays locked meanwhile.
+    /// Visits every record in ascending id order. The list stays locked meanwhile; a record the visit
+    /// adds is visited when its id lies ahead.
     template <class F>
     void ForEach(F&& f) const
     {
         ThreadSafe hold(m_lock);
-        for (const auto& [id, rec] : m_records) f(*rec);
+        // By index, so a record added or removed meanwhile leaves the walk sound.
+        for (std::size_t i = 0; i < m_byId.size(); ++i)
+            if (T* rec = m_byId[i]) f(*rec);
     }
 
     std::vector<std::uint16_t> Ids() const
@@ -98,7 +104,8 @@ public:
         ThreadSafe hold(m_lock);
         std::vector<std::uint16_t> ids;
         ids.reserve(m_records.size());
-        for (const auto& [id, rec] : m_records) ids.push_back(id);
+        for (std::size_t i = 0; i < m_byId.size(); ++i)
+            if (m_byId[i]) ids.push_back(static_cast<std::uint16_t>(i));
         return ids;
     }
 
@@ -121,7 +128,8 @@ public:
     {
         ThreadSafe hold(m_lock);
         if (!w.count16(m_records.size(), "records")) return;
-        for (const auto& [id, rec] : m_records) rec->Write(w);
+        for (const T* rec : m_byId)
+            if (rec) rec->Write(w);
     }
 
 private:
@@ -149,6 +157,7 @@ private:
         ThreadSafe hold(m_lock);
         for (auto& rec : read) {
             const std::uint16_t id = rec->id;
+            Index(id, rec.get());
             m_records[id] = std::move(rec);
         }
         return true;
@@ -160,6 +169,16 @@ private:
         return false;
     }
 
+    // Called with the lock held.
+    void Index(std::uint16_t id, T* record)
+    {
+        if (id >= m_byId.size()) m_byId.resize(static_cast<std::size_t>(id) + 1, nullptr);
+        m_byId[id] = record;
+    }
+
     mutable MPCriticalSection m_lock;
     std::map<std::uint16_t, std::unique_ptr<T>> m_records;
+    // The records by id, up to the highest one in use: a find is a step, not a walk down the tree (the
+    // sanity checks look up every reference of every record).
+    std::vector<T*> m_byId;
 };

@@ -1,7 +1,9 @@
 #include "common/PropertySetManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +39,36 @@ bool LoadFromPath(const std::string& path, SmartPointer<PropertySet>& set, bool 
 
 }  // namespace
 
+namespace {
+std::atomic<PropertySetScope> g_scope{nullptr};
+
+PropertySetRegister* GameRegister()
+{
+    const PropertySetScope scope = g_scope.load();
+    return scope != nullptr ? scope() : nullptr;
+}
+
+// The program's register: read and changed under it by any thread.
+std::recursive_mutex& ProgramRegisterLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex;  // lives until the process ends
+    return *lock;
+}
+}  // namespace
+
+bool PropertySetRegister::Find(std::uint32_t id, SmartPointer<PropertySet>& set) const
+{
+    const auto it = m_sets.find(id);
+    if (it == m_sets.end() || !it->second) {
+        set = SmartPointer<PropertySet>();
+        return false;
+    }
+    set = it->second;
+    return true;
+}
+
+void SetPropertySetScope(PropertySetScope scope) { g_scope.store(scope); }
+
 PropertySetManager& PropertySetManager::Instance()
 {
     static PropertySetManager* const instance = new PropertySetManager;  // lives until the process ends
@@ -55,6 +87,33 @@ const std::string& GetBaseDirectory()
 
 bool GetPropertySet(std::uint32_t id, SmartPointer<PropertySet>& set)
 {
+    if (PropertySetRegister* own = GameRegister()) {
+        if (own->Find(id, set)) return true;
+        // The program's set, through its stream form: the game's copy shares no item with it, and its
+        // parent and set values are looked up (and copied) in the game too.
+        ByteWriter form;
+        {
+            std::lock_guard<std::recursive_mutex> guard(ProgramRegisterLock());
+            const auto& items = PropertySetManager::Instance().Items();
+            const auto it = items.find(id);
+            SmartPointer<PropertySet> program;
+            if (it == items.end() || !it->second || !it->second->GetPropertySet(program) || !program) {
+                set = SmartPointer<PropertySet>();
+                return false;
+            }
+            program->WriteBinary(form);
+        }
+        auto copy = AdoptSmart<PropertySet>(new PropertySet);
+        ByteReader r(form.Data());
+        if (!copy->ReadBinary(r)) {
+            set = SmartPointer<PropertySet>();
+            return false;
+        }
+        own->Put(id, copy);
+        set = copy;
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> guard(ProgramRegisterLock());
     return PropertySetManager::Instance().GetPropertySet(id, set) && set;
 }
 
@@ -70,9 +129,15 @@ bool RegisterPropertySet(const SmartPointer<PropertySet>& set)
         return false;
     }
     if (!set->IsValid()) return false;
-    PropertySetManager& manager = PropertySetManager::Instance();
     const std::uint32_t id = GetId(set->GetName());
     SmartPointer<PropertySet> registered;
+    if (PropertySetRegister* own = GameRegister()) {
+        if (GetPropertySet(id, registered)) registered->CopyPropertiesFrom(*set);
+        else own->Put(id, set);
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> guard(ProgramRegisterLock());
+    PropertySetManager& manager = PropertySetManager::Instance();
     if (manager.GetPropertySet(id, registered) && registered) {
         registered->CopyPropertiesFrom(*set);
         return true;
@@ -82,6 +147,7 @@ bool RegisterPropertySet(const SmartPointer<PropertySet>& set)
 
 bool NextPropertySetName(std::string& name)
 {
+    std::lock_guard<std::recursive_mutex> guard(ProgramRegisterLock());
     const auto& items = PropertySetManager::Instance().Items();
     auto it = items.begin();
     if (!name.empty()) {

@@ -1,5 +1,6 @@
 #include "common/WorldIdSets.h"
 
+#include <atomic>
 #include <string>
 
 void WorldIdSets::Clear()
@@ -26,8 +27,16 @@ bool WorldIdSets::Read(ByteReader& r)
     return true;
 }
 
+namespace {
+std::atomic<WorldIdSetsSource> g_source{nullptr};
+}  // namespace
+
+void SetWorldIdSetsSource(WorldIdSetsSource source) { g_source.store(source); }
+
 WorldIdSets& TheWorldIdSets()
 {
+    if (const WorldIdSetsSource source = g_source.load())
+        if (WorldIdSets* own = source()) return *own;
     static WorldIdSets* sets = new WorldIdSets;  // lives until the process ends
     return *sets;
 }

@@ -35,5 +35,12 @@ private:
 /// The group of sixteen id sets the closure works on.
 using AnnexIdSets = WorldIdSets;
 
-/// The program's sets, created on first use and kept until the process ends.
+/// The calling thread's game's own sets, or null for the program's: a server hosts its games side by
+/// side, each with its own.
+using WorldIdSetsSource = WorldIdSets* (*)();
+/// Set once at start-up (the server's); null: the program's sets only.
+void SetWorldIdSetsSource(WorldIdSetsSource source);
+
+/// The calling thread's game's sets where the source gives them, else the program's, created on first
+/// use and kept until the process ends.
 WorldIdSets& TheWorldIdSets();

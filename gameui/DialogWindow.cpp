@@ -14,6 +14,7 @@
 #include "gameui/MenuBar.h"
 #include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/RedrawNow.h"
 #include "uikit/UIBigNum.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIDecorations.h"
@@ -385,8 +386,9 @@ void Dialog_Window::BindSpec(std::unique_ptr<DialogSpec> spec)
             auto* list = static_cast<UIW_VT_LIST*>(c.object);
             const int width = list->relativeRegion.right - list->relativeRegion.left;
             for (const dialog_list_member& m : s.lists[i]) {
-                const auto flags = static_cast<std::uint16_t>(m_immediate ? 0 : BTF_DOUBLE_CLICK);
-                auto* entry = new UIW_BUTTON(0, 0, width, m.text.c_str(), flags, 0, m_immediate ? RunAcceptCallbackNow : PostDialogAccept);
+                // Flat rows with a mark: a click picks the row, a double click or Enter accepts as Ok does.
+                const auto flags = static_cast<std::uint16_t>(m_immediate ? 0 : BTF_NO_3D | BTF_RADIO_BUTTON | BTF_DOUBLE_CLICK);
+                auto* entry = new UIW_BUTTON(0, 0, width, m.text.c_str(), flags, 0, m_immediate ? RunAcceptCallbackNow : PickDialogRow);
                 entry->statusFlags |= WOS_GRAPHICS;
                 SetSelected(*entry, m.Selected());
                 list->AddObject(entry);
@@ -633,7 +635,7 @@ void LayOutDialog(Dialog_Window& window, const DialogLayoutItem* layout, int sta
         case kDlMultiList: {
             const auto flags = static_cast<std::uint16_t>(item->kind == kDlMultiList ? WNF_NO_WRAP | WNF_SELECT_MULTIPLE : WNF_NO_WRAP);
             auto* list = new UIW_VT_LIST(fx, fy, item->first * cw, item->second * ch, nullptr, flags, 0);
-            list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+            list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
             window.AddControl(kTagList, list);
             right = std::max(right, list->relativeRegion.right + 8);
             y = list->relativeRegion.bottom + ch;
@@ -682,6 +684,26 @@ int PostDialogAccept(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
     if (code != 1002) return 0;
     PutCode(kDialogAcceptCode, DialogOf(object));
+    return 1002;
+}
+
+int PickDialogRow(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code)
+{
+    constexpr std::int32_t kEnter = 0x1C0D;
+    const bool enter = event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kEnter;
+    if (code != 1002 && code != 1012) return 0;
+    // One row of the list stands picked; a row gets no toggle of its own.
+    if (auto* list = object ? dynamic_cast<UIW_WINDOW*>(object->parent) : nullptr)
+        for (UI_WINDOW_OBJECT* o = list->First(); o; o = UIW_WINDOW::Next(o))
+            if (o != object && (o->statusFlags & WOS_SELECTED) && !(o->objectFlags & WOF_SUPPORT_OBJECT)) {
+                o->statusFlags &= ~WOS_SELECTED;
+                if (o->screenId) RedrawNow(o);
+            }
+    if (object) {
+        object->statusFlags |= WOS_SELECTED;
+        if (object->screenId) RedrawNow(object);
+    }
+    if (code == 1012 || enter) PutCode(kDialogAcceptCode, DialogOf(object));
     return 1002;
 }
 

@@ -132,6 +132,9 @@ Dialog_Window* CreateDialogWindow(int layoutId, int left, int top, const std::st
 int PostDialogAccept(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
 int PostDialogCancel(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
 int RunAcceptCallbackNow(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+/// A list row's user function: a click picks the row (the others are let go), a double click or Enter
+/// picks it and accepts.
+int PickDialogRow(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
 
 /// Puts the spec in a dialog window on the screen (centred, or at left/top) when the interface runs and
 /// its layout has a description; false leaves the spec with the caller.

@@ -1,6 +1,7 @@
 #include "gameui/FileRequester.h"
 
 #include <fnmatch.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,7 +48,8 @@ T* AtPixel(T* o, int left, int top, int width, int height)
 UIW_VT_LIST* MakeList(int left, int top, int width, int height)
 {
     auto* list = AtPixel(new UIW_VT_LIST(0, 0, 1, 1, nullptr, WNF_NO_WRAP, 0), left, top, width, height);
-    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    // Beside the rows, not over them: the bar takes the list's side (a non-field region).
+    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     return list;
 }
 
@@ -122,6 +124,17 @@ std::string RequesterTitle(int mode)
     case kRequestSaveScheme: return "Save Window Scheme";
     default: return "Select File";
     }
+}
+
+std::string RequesterTitle(int mode, const std::string& pattern)
+{
+    // A save requester listing scenarios saves a scenario (the editors' Save As).
+    const std::string& scenarios = Game().saveScenarioList;
+    const bool save = mode == kRequestSave || mode == kRequestSaveAs;
+    if (save && !scenarios.empty() && pattern.size() >= scenarios.size() &&
+        strcasecmp(pattern.c_str() + pattern.size() - scenarios.size(), scenarios.c_str()) == 0)
+        return mode == kRequestSave ? "Save Scenario" : "Save Scenario As";
+    return RequesterTitle(mode);
 }
 
 std::string RequesterDefaultExtension(int mode, const std::string& saveGameList)
@@ -210,7 +223,7 @@ File_Requester::File_Requester(int mode, const std::string& pattern, const std::
         m_folder = WithoutTrailingSeparator(std::filesystem::absolute(plat::ToNativePath(m_folder), ec).lexically_normal().string());
     const int ch = CellHeight(), cw = CellWidth();
     AddObject(new UIW_BORDER);
-    AddObject(new UIW_TITLE(RequesterTitle(mode).c_str()));
+    AddObject(new UIW_TITLE(RequesterTitle(mode, m_pattern).c_str()));
     const int top = 6, lists = kHeight - 7 * ch - 44;
     AddObject(AtPixel(new UIW_PROMPT(0, 0, 10, "File Name:", 0), 8, top, 12 * cw, ch));
     AddObject(m_name = AtPixel(new UIW_STRING(0, 0, 30, m_pattern.c_str(), static_cast<int>(kFieldLength), 0, WOF_BORDER),
@@ -360,8 +373,9 @@ void File_Requester::NameEntered()
 {
     const std::string name = TypedName();
     if (m_mode == kRequestSave || m_mode == kRequestSaveAs) {
+        // Enter answers as Ok does, once, and closes: a requester left open would answer again.
         if (name.empty() || name.find_first_of("*? ") != std::string::npos) return;
-        if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, SaveExtensionList()));
+        Confirm();
         return;
     }
     Refill(true);

@@ -68,7 +68,7 @@ public:
     void Cancel();
     /// The editors' rules (set by their start-up choice).
     static void SetEditorRules(bool editor);
-    /// Enter in the name field: save modes answer (and stay open), others list the typed patterns.
+    /// Enter in the name field: save modes answer and close as Ok does, others list the typed patterns.
     void NameEntered();
 
     static int EntryPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
@@ -90,6 +90,8 @@ private:
 
 /// The requester's title of a mode.
 std::string RequesterTitle(int mode);
+/// As above; a save requester over the scenario list ("SaveScenarioList") is titled for a scenario.
+std::string RequesterTitle(int mode, const std::string& pattern);
 /// The extension a name typed without one gets: none, PAL, SCT, SCH, or that of "SaveGameList" (the
 /// text after its last '.' up to the first ',').
 std::string RequesterDefaultExtension(int mode, const std::string& saveGameList);

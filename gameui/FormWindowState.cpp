@@ -1,5 +1,7 @@
 #include "gameui/FormWindowState.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -13,7 +15,8 @@
 #include "gameui/SideSelection.h"
 
 namespace {
-std::uint16_t g_nextId = kFirstFormWindowId;
+// Games a server hosts read their interface sections on their own threads.
+std::atomic<std::uint16_t> g_nextId{kFirstFormWindowId};
 std::vector<FormWindowState> g_open;
 
 enum class PrefTarget : std::uint8_t { Window, Display, Map };
@@ -68,8 +71,10 @@ std::int32_t NormalBearing(std::int64_t b)
 
 std::uint16_t TakeFormWindowId()
 {
-    const std::uint16_t id = g_nextId;
-    g_nextId = id == std::numeric_limits<std::uint16_t>::max() ? kFirstFormWindowId : static_cast<std::uint16_t>(id + 1);
+    std::uint16_t id = g_nextId.load();
+    while (!g_nextId.compare_exchange_weak(
+        id, id == std::numeric_limits<std::uint16_t>::max() ? kFirstFormWindowId : static_cast<std::uint16_t>(id + 1))) {
+    }
     return id;
 }
 std::uint16_t NextFormWindowId() { return g_nextId; }
@@ -77,8 +82,10 @@ void ResetFormWindowIds() { g_nextId = kFirstFormWindowId; }
 void NoteRestoredFormWindowId(std::uint16_t savedId)
 {
     // Restored windows take fresh ids, so an id at the very top need not move the counter (it would wrap).
-    if (savedId >= g_nextId && savedId < std::numeric_limits<std::uint16_t>::max())
-        g_nextId = static_cast<std::uint16_t>(savedId + 1);
+    if (savedId >= std::numeric_limits<std::uint16_t>::max()) return;
+    std::uint16_t next = g_nextId.load();
+    while (savedId >= next && !g_nextId.compare_exchange_weak(next, static_cast<std::uint16_t>(savedId + 1))) {
+    }
 }
 
 std::vector<FormWindowState>& OpenFormWindows() { return g_open; }

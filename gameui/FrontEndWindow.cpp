@@ -34,12 +34,19 @@ int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1)
 int DisplayWidth() { return Kit().display ? Kit().display->columns : 640; }
 int DisplayHeight() { return Kit().display ? Kit().display->lines : 480; }
 
-template <class T>
-T* AtCell(T* o, int column, int row, int cells, int rows = 1)
+// One body for every kind of object, through their base: a copy per kind, each folded into one by the
+// optimiser, read as stores past the end of the smaller objects.
+void PlaceAtCell(UI_WINDOW_OBJECT* o, int column, int row, int cells, int rows)
 {
     const int cw = CellWidth(), ch = CellHeight();
     o->relativeRegion = {column * cw, row * ch, (column + cells) * cw - 1, (row + rows) * ch - 1};
     o->statusFlags |= WOS_GRAPHICS;
+}
+
+template <class T>
+T* AtCell(T* o, int column, int row, int cells, int rows = 1)
+{
+    PlaceAtCell(o, column, row, cells, rows);
     return o;
 }
 

@@ -15,6 +15,7 @@
 #include "Math/LatLonPoint.h"
 
 class AnnexPlane;
+class AnnexWeapon;
 class Mount;
 class Nav_Path;
 class PathPoint;
@@ -73,10 +74,11 @@ void OpenSideWindow();
 
 // ---- Animations and sounds --------------------------------------------------------------------------
 
-/// The firing animations the weapons code asks for: each call is recorded (the animation window does
-/// not show them yet).
-void PlayLaunchAnimation(std::uint16_t weaponId, char typeLetter, int light);
-void PlayWeaponAnimation(std::uint16_t weaponId, char typeLetter);
+/// A weapon leaving the unit of the type letter, in the light there, and a weapon hitting one: the
+/// animation or sound that fits (gameui/UnitAnimations.h chooses); each also tells the listener which
+/// weapon it was (UICall::WeaponAnimation, "launch" or "hit").
+void PlayLaunchAnimation(const AnnexWeapon& w, char typeLetter, int light);
+void PlayWeaponAnimation(const AnnexWeapon& w, char typeLetter);
 /// A null plane is reported as a non-fatal error and plays nothing.
 void ShowPlaneLaunchAnimation(const AnnexPlane* p, char letter, int light);
 void ShowPlaneLandAnimation(const AnnexPlane* p, char letter, int light);
@@ -114,10 +116,12 @@ void OpenARMAttackDialog(std::unique_ptr<DialogSpec> spec);
 // ---- The player's view, selection and pick state ----------------------------------------------------
 
 /// The control check behind every "you do not control" refusal: a live unit of a side a human plays,
-/// in the world's current network (any network of that side while Show All is on).
+/// in the world's current network (any network of that side while Show All is on). The editors act
+/// for the current side: any of its units, in any network.
 bool IsPlayerUnit(const Unit& unit);
 bool IsPlayerUnit(std::uint16_t unitId);
-/// The id is a member of the player's network, or Show All is on.
+/// The id is a member of the player's network (in the editors: a unit of the current side), or Show
+/// All is on.
 bool IsInPlayerNetwork(std::uint16_t id);
 /// The id of the mission holding the unit on its side, 0 when none.
 std::uint16_t GetUnitMissionId(std::uint16_t unitId);

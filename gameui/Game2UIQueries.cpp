@@ -22,6 +22,7 @@
 #include "navigation/PathPoint.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
+#include "scenario/SideManager.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SonarData.h"
@@ -30,6 +31,12 @@
 bool IsInPlayerNetwork(std::uint16_t id)
 {
     if (ShowAllView()) return true;
+    // The editors: any network of the side they act for, as their unit layer shows it.
+    if (SideManager::EditorRules()) {
+        const Unit* u = id ? FindUnit(id) : nullptr;
+        Arena* world = CurrentWorld();
+        if (u && world && u->sideId == world->Sides().CurrentSide()) return true;
+    }
     Network* net = GetCurrentNetwork();
     return net && id && net->IsMember(id);
 }
@@ -46,7 +53,8 @@ bool GetDisplayPosition(std::uint16_t id, LatLonPoint& out)
     if (!id) return false;
     Network* net = GetCurrentNetwork();
     Contact* contact = net ? net->FindContact(id) : nullptr;
-    if (Unit* u = FindUnit(id); u && (ShowAllView() || (net && net->IsMember(id) && !contact))) {
+    // One of the player's (any of the edited side's in the editors) where no contact of it stands in.
+    if (Unit* u = FindUnit(id); u && IsInPlayerNetwork(id) && (ShowAllView() || !contact)) {
         out = u->location;
         return out.IsValid();
     }
@@ -180,13 +188,16 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
     if (!window || !arena || !map || !map->Projection()) return;
     Network* net = GetCurrentNetwork();
     const bool showAll = ShowAllView();
+    // The editors show every unit of the side they act for, in whichever network it stands (a unit
+    // just placed has a network of its own).
+    const std::uint16_t editedSide = SideManager::EditorRules() ? arena->Sides().CurrentSide() : 0;
     const bool groupFilterOpen = groupId == 0 || (filter & 0x3000);
     for (Unit* u = arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
         if (!groupFilterOpen && u->groupId != groupId) continue;
         if (u->flags & Unit::kFlagRemoved) continue;
         if (!Game2UI2::IsSelectableUnit(u, groupId, filter)) continue;
         const std::uint16_t id = u->GetId();
-        if (!showAll && !(net && net->IsMember(id))) continue;
+        if (!showAll && !(net && net->IsMember(id)) && !(editedSide != 0 && u->sideId == editedSide)) continue;
         XYPoint xy;
         map->ToMapXY(u->location, xy);
         const std::uint8_t icon = game2ui::GetIconIndex(u->sideId, game2ui::TypeCodeForLetter(u->TypeLetter()), true, false);

@@ -149,6 +149,9 @@ void FatalError(const std::string& text, UI_WINDOW_MANAGER* windows)
             if (g_handedOver.empty()) g_handedOver = text;
         }
         g_handOverPending = true;
+        // This thread stops here for good: an interface lock it holds through an outer guard would keep
+        // the interface thread from showing the report.
+        GlobalUILock().LeaveAll();
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (windows) {

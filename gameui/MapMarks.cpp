@@ -58,7 +58,7 @@ void MarkUnitOnMaps(std::uint16_t id)
     if (Contact* c = net ? net->FindContact(id) : nullptr) {
         if (c->Area()) return;  // no single place to show
         at = c->location;
-    } else if (Unit* u = FindUnit(id); u && (ShowAllView() || (net && net->IsMember(id)))) {
+    } else if (Unit* u = FindUnit(id); u && IsInPlayerNetwork(id)) {
         at = u->location;
     }
     if (at.IsValid()) AddMark(at, 6, false);

@@ -242,6 +242,12 @@ void Menu_Bar::UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU&)) { g_editor
 
 void Menu_Bar::UseEditorKeys(bool (*key)(int)) { g_editorKeys = key; }
 
+namespace {
+std::string g_exitTitle;  // set once at start-up
+}  // namespace
+void Menu_Bar::UseExitTitle(const std::string& title) { g_exitTitle = title; }
+std::string Menu_Bar::ExitTitle() { return g_exitTitle.empty() ? std::string("Exit Orvanel 3") : g_exitTitle; }
+
 void Menu_Bar::UseChatWindowEntry(void (*open)()) { g_openChat = open; }
 void Menu_Bar::UseEditorCommands(UI_CALLBACK itemFunction)
 {
@@ -486,7 +492,7 @@ int Menu_Bar::Handle(UI_EVENT& event)
         case 0x2960:
             if (!ReplayRunning()) OrderSideWeaponsFree();
             return 0;
-        case 0x2D00: ShowConfirmDialog("Exit Orvanel 3", PostExit); return 0;
+        case 0x2D00: ShowConfirmDialog(ExitTitle(), PostExit); return 0;
         case 0x2F82: ToggleAnimations(); return 0;
         case 0x3174: Unavailable(0x3174); return 0;
         case 0x4A2D: StepTimeCompression(-1); UpdatePauseItem(); return 0;
@@ -580,7 +586,7 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
         if (ScenarioLoaded()) ShowConfirmDialog("Load New Game", [] { OpenFrontEnd(); });
         else OpenFrontEnd();
         break;
-    case 1033: ShowConfirmDialog("Exit Orvanel 3", PostExit); break;
+    case 1033: ShowConfirmDialog(ExitTitle(), PostExit); break;
     case 1026:
         if (ScenarioLoaded()) OpenUnitStatusWindow();
         break;

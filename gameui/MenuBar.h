@@ -63,6 +63,10 @@ public:
     static void UseChatWindowEntry(void (*open)());
     /// The editors' user function of every item of the bar (one start-up call; null: the game's).
     static void UseEditorCommands(UI_CALLBACK itemFunction);
+    /// The title of the exit question (one start-up call; empty: "Exit Orvanel 3"), so an editor asks
+    /// about leaving the editor.
+    static void UseExitTitle(const std::string& title);
+    static std::string ExitTitle();
 
     /// The scenario editor's pull-down, appended to the bar's (editor/scenario/ScenarioMenu.cpp).
     static void BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns);

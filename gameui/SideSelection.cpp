@@ -11,6 +11,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
+#include "scenario/SideManager.h"
 
 namespace {
 std::uint16_t g_unit = 0, g_refPoint = 0, g_zone = 0;
@@ -53,9 +54,14 @@ bool IsPlayerUnit(const Unit& unit)
 {
     if (unit.GetId() == 0 || (unit.flags & Unit::kFlagRemoved)) return false;
     const Side* side = FindSide(unit.sideId);
-    if (!side || !side->playerFlag) return false;
-    if (Flags().showAll) return true;
-    const Arena* world = CurrentWorld();
+    Arena* world = CurrentWorld();
+    // The editors act for the side made current, whoever plays it in the game (choosing a side there
+    // leaves the player flags alone).
+    const bool editor = SideManager::EditorRules();
+    const bool acting = editor ? world && world->Sides().CurrentSide() == unit.sideId : side && side->playerFlag;
+    if (!side || !acting) return false;
+    // ... in any of its networks (the editors show them all, Game2UI's unit layer).
+    if (Flags().showAll || editor) return true;
     return world && unit.networkId == world->CurrentNetworkId();
 }
 bool IsPlayerUnit(std::uint16_t unitId)

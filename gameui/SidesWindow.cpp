@@ -135,7 +135,7 @@ SidesWindow::SidesWindow(int mode, SideManager* sides)
     if (world) {
         // A side whose current unit left the world gets its default one back before the copy.
         for (Side* s = world->Sides().Sides().First(); s; s = SideList::Next(s))
-            if (s->operations.CurrentUnit() != 0 && !FindUnit(s->operations.CurrentUnit())) s->operations.ChooseCurrentUnit(0);
+            if (s->operations.CurrentUnit() != 0 && !FindUnit(s->operations.CurrentUnit())) s->operations.SetCurrentUnit(0);
         m_copy = std::make_unique<SideManager>(world->Sides());
     } else {
         m_copy = std::make_unique<SideManager>();

@@ -273,45 +273,40 @@ void OrderSideWeaponsFree()
     ShowUnitMessage(kWeaponsFreeAlert, 0, 0, staffcat::kAircraftState);
 }
 
+namespace {
+/// The player's zoned mission of the id; null (nothing to do) for another mission.
+ZonedMission* PlayerZonedMission(Side*& side, std::uint16_t missionId)
+{
+    side = PlayerSide();
+    if (!side || !side->operations.MissionZone(missionId)) return nullptr;
+    return dynamic_cast<ZonedMission*>(side->operations.FindMission(missionId));
+}
+
+/// The selection is empty: the player is told that nothing was chosen to add or remove.
+bool NothingPicked(Side& side, std::uint16_t missionId, const char* verb)
+{
+    if (!ObjectSelection().empty()) return false;
+    ShowUnitMessage(*side.operations.MissionName(missionId) + " no Reference Points selected to " + verb, side.GetId(), 0, 0x20);
+    return true;
+}
+}  // namespace
+
 void ApplyReferencePointsToMission(std::uint16_t missionId)
 {
-    Side* side = PlayerSide();
-    std::vector<std::uint16_t>* zone = side ? side->operations.MissionZone(missionId) : nullptr;
-    if (!zone) return;
-    const std::vector<std::uint16_t>& picked = ObjectSelection();
-    if (picked.empty()) {
-        ShowUnitMessage(*side->operations.MissionName(missionId) + " no Reference Points selected to Add",
-                        side->GetId(), 0, 0x20);
-        return;
-    }
-    if (auto* zoned = dynamic_cast<ZonedMission*>(side->operations.FindMission(missionId))) {
-        // The mission's own zone (box and description rebuilt); the windows' copy follows it.
-        zoned->AddReferencePoints(picked);
-        *zone = zoned->ZoneIds();
-    } else {
-        for (const std::uint16_t id : picked)
-            if (std::find(zone->begin(), zone->end(), id) == zone->end()) zone->push_back(id);
-    }
+    Side* side = nullptr;
+    ZonedMission* zoned = PlayerZonedMission(side, missionId);
+    if (!zoned || NothingPicked(*side, missionId, "Add")) return;
+    // The mission's own zone (box and description rebuilt), saved with it.
+    zoned->AddReferencePoints(ObjectSelection());
     side->ReissueMissionPaths();
 }
 
 void RemoveReferencePointsFromMission(std::uint16_t missionId)
 {
-    Side* side = PlayerSide();
-    std::vector<std::uint16_t>* zone = side ? side->operations.MissionZone(missionId) : nullptr;
-    if (!zone) return;
-    const std::vector<std::uint16_t>& picked = ObjectSelection();
-    if (picked.empty()) {
-        ShowUnitMessage(*side->operations.MissionName(missionId) + " no Reference Points selected to Remove",
-                        side->GetId(), 0, 0x20);
-        return;
-    }
-    if (auto* zoned = dynamic_cast<ZonedMission*>(side->operations.FindMission(missionId))) {
-        zoned->RemoveReferencePoints(picked);
-        *zone = zoned->ZoneIds();
-    } else {
-        std::erase_if(*zone, [&](std::uint16_t id) { return std::find(picked.begin(), picked.end(), id) != picked.end(); });
-    }
+    Side* side = nullptr;
+    ZonedMission* zoned = PlayerZonedMission(side, missionId);
+    if (!zoned || NothingPicked(*side, missionId, "Remove")) return;
+    zoned->RemoveReferencePoints(ObjectSelection());
     side->ReissueMissionPaths();
 }
 

@@ -17,8 +17,8 @@
 #include "uikit/GlobalUILock.h"
 
 namespace {
-constexpr std::uint32_t kLaunchSound = 0x7000C;
-constexpr std::uint32_t kHitSound = 0x70004;
+constexpr std::uint32_t kHitSound = 0x7000C;
+constexpr std::uint32_t kGunLaunchSound = 0x70004;
 constexpr int kDarkness = 2;
 
 AnimationChoice Anim(std::uint32_t n) { return {AnimationChoice::Animation, n}; }
@@ -55,20 +55,20 @@ AnimationChoice ChooseWeaponAnimation(const AnnexWeapon& w, char letter)
     case 'S':
         if (t == 1) return Anim(2);
         if (t == 16) return Anim(3);
-        return guided || other ? Sound(kLaunchSound) : AnimationChoice{};
+        return guided || other ? Sound(kHitSound) : AnimationChoice{};
     case 'P':
     case 'F':
         if (t == 1) return Anim(letter == 'P' ? 0 : 1);
-        return guided || other || t == 16 ? Sound(kLaunchSound) : AnimationChoice{};
-    case 'U': return t == 1 || guided || t == 16 || other ? Sound(kLaunchSound) : AnimationChoice{};
+        return guided || other || t == 16 ? Sound(kHitSound) : AnimationChoice{};
+    case 'U': return t == 1 || guided || t == 16 || other ? Sound(kHitSound) : AnimationChoice{};
     case 'W':
         if (t == 1) return Anim(0);
-        return t == 8 ? Sound(kLaunchSound) : AnimationChoice{};
+        return t == 8 ? Sound(kHitSound) : AnimationChoice{};
     default: return {};
     }
 }
 
-AnimationChoice ChooseWeaponHitAnimation(const AnnexWeapon& w, char letter, int light)
+AnimationChoice ChooseWeaponLaunchAnimation(const AnnexWeapon& w, char letter, int light)
 {
     const std::uint32_t n = w.animationIndex;
     if (n != 0) {
@@ -83,7 +83,7 @@ AnimationChoice ChooseWeaponHitAnimation(const AnnexWeapon& w, char letter, int 
         return Anim(light == kDarkness ? a + 1000 : a);
     }
     const std::uint32_t t = w.weaponType;
-    if ((letter == 'F' || letter == 'U') && t == 1) return Sound(kHitSound);
+    if ((letter == 'F' || letter == 'U') && t == 1) return Sound(kGunLaunchSound);
     if (letter == 'P' && t == 1) return Anim(4);
     if (letter == 'S') {
         switch (t) {
@@ -124,8 +124,17 @@ AnimationChoice ChoosePlaneLandAnimation(const AnnexPlane& p, char letter, int l
     return Anim(light == kDarkness ? a + 1000 : a);
 }
 
-void PlayWeaponAnimation(const AnnexWeapon& w, char letter) { Carry(ChooseWeaponAnimation(w, letter)); }
-void PlayWeaponHitAnimation(const AnnexWeapon& w, char letter, int light) { Carry(ChooseWeaponHitAnimation(w, letter, light)); }
+void PlayWeaponAnimation(const AnnexWeapon& w, char letter)
+{
+    RecordUICall(UICall::WeaponAnimation, w.id, "hit");
+    Carry(ChooseWeaponAnimation(w, letter));
+}
+
+void PlayLaunchAnimation(const AnnexWeapon& w, char letter, int light)
+{
+    RecordUICall(UICall::WeaponAnimation, w.id, "launch");
+    Carry(ChooseWeaponLaunchAnimation(w, letter, light));
+}
 
 void ShowPlaneLaunchAnimation(const AnnexPlane* p, char letter, int light)
 {

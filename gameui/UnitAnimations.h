@@ -18,14 +18,14 @@ struct AnimationChoice {
     bool operator==(const AnimationChoice&) const = default;
 };
 
+/// A weapon's hit, by the hit unit's letter (0x7000C is the hit sound).
 AnimationChoice ChooseWeaponAnimation(const AnnexWeapon& w, char letter);
-AnimationChoice ChooseWeaponHitAnimation(const AnnexWeapon& w, char letter, int light);
+/// A weapon leaving its launcher or gun, by the firing unit's letter and the light there (the launch
+/// sounds 0x70004 to 0x70006).
+AnimationChoice ChooseWeaponLaunchAnimation(const AnnexWeapon& w, char letter, int light);
 /// The plane's first propulsion record decides the sound of a plane without a picture index.
 AnimationChoice ChoosePlaneLaunchAnimation(const AnnexPlane& p, char letter, int light);
 AnimationChoice ChoosePlaneLandAnimation(const AnnexPlane& p, char letter, int light);
-
-void PlayWeaponAnimation(const AnnexWeapon& w, char letter);
-void PlayWeaponHitAnimation(const AnnexWeapon& w, char letter, int light);
 
 /// The folder of the animation files (the "AnimDir" setting unless set here; tests).
 void SetAnimationFolder(const std::string& folder);

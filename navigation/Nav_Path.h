@@ -1,6 +1,6 @@
 #pragma once
 // One route request of the planner: start and goal in, start, via points and goal out, with the
-// search's fixed working storage. The search runs one state per main-loop pass (RunState): a bounded
+// search's fixed working storage. The search runs one state a planner step (RunState): a bounded
 // best-first search over detour points proposed by the obstacles, up to three shortening passes over
 // the route found, and a sweep around the start when the detour search finds nothing. Owned by the
 // Navigator while queued, then by the ReturnPathEvent that carries it back.

@@ -1,7 +1,8 @@
 #pragma once
-// The session's path planner: the queue of route requests. Each main-loop pass Step runs one search
-// state of the request at the head of the queue and rotates it to the tail, so requests are planned in
-// turn; a finished request goes back to the game inside a ReturnPathEvent. The queue is saved with the
+// The session's path planner: the queue of route requests. Each Step runs one search state of the
+// request at the head of the queue and rotates it to the tail, so requests are planned in turn; the
+// world's tick runs a slice of steps at the start of its movement phase (Arena::PlannerSlice). A
+// finished request goes back to the game inside a ReturnPathEvent. The queue is saved with the
 // game (u16 count, then each request's queued form).
 #include <cstdint>
 

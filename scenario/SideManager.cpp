@@ -111,6 +111,7 @@ std::atomic<bool> g_editorRules{false};
 }  // namespace
 
 void SideManager::SetEditorRules(bool editor) { g_editorRules = editor; }
+bool SideManager::EditorRules() { return g_editorRules; }
 
 void SideManager::SetCurrentSide(Side* side)
 {
@@ -126,6 +127,14 @@ void SideManager::SetCurrentSide(Side* side)
         Arena* world = CurrentWorld();
         if (world && &world->Sides() == this) {
             const Unit* u = side ? FindUnit(side->operations.CurrentUnit()) : nullptr;
+            // The editors show a side chosen without a current unit through its first unit's network
+            // (otherwise none of its units would show or take orders there).
+            if (g_editorRules && side && (!u || !FindNetwork(u->networkId)))
+                for (Unit* other = world->Units().First(); other; other = IDListOfFileMgr<Unit>::Next(other))
+                    if (other->sideId == id && FindNetwork(other->networkId)) {
+                        u = other;
+                        break;
+                    }
             SetCurrentNetwork(u ? FindNetwork(u->networkId) : nullptr);
         }
     }

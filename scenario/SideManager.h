@@ -57,6 +57,7 @@ public:
     void SetCurrentSide(Side* side);
     /// The editors choose a current side without making it the player's (player flags stay).
     static void SetEditorRules(bool editor);
+    static bool EditorRules();
     void SetCurrentSide(std::uint16_t sideId) { SetCurrentSide(Find(sideId)); }
 
     /// a's posture toward b (directional); an unknown a is reported and answers false.

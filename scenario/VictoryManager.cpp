@@ -58,6 +58,10 @@ VictoryManager::VictoryManager(std::uint16_t sideId) : m_sideId(sideId)
     for (auto& list : m_lists) list = std::make_unique<ThingManager>();
 }
 
+namespace {
+constexpr std::uint32_t kNoConditionsText = 0x7B0300, kNoneText = 0x7B0301;
+}  // namespace
+
 bool VictoryManager::IsMet() const { return m_root && m_root->IsMet(); }
 
 VictoryManager::~VictoryManager()
@@ -222,7 +226,9 @@ void VictoryManager::WriteReport(std::ostream& out, bool showResultWindow)
         return;
     }
     out << side->name << ":\n\n";
-    if (met) out << victory::Stripped(8061245) << "\n" << victory::Stripped(8061246);
+    // A side without conditions has none to meet or miss: it is told so, not that it failed.
+    if (!m_root) out << victory::Stripped(kNoConditionsText);
+    else if (met) out << victory::Stripped(8061245) << "\n" << victory::Stripped(8061246);
     else out << victory::Stripped(8061247);
     const std::uint32_t v = Violations().Count(), ff = FriendlyFire().Count();
     auto texts = [&out](std::initializer_list<std::uint32_t> ids) {
@@ -247,6 +253,7 @@ void VictoryManager::WriteReport(std::ostream& out, bool showResultWindow)
     out << "\n\n" << victory::Text(8061268) << "\n";
     if (met) out << victory::Text(8061269) << "\n";
     if (m_root) m_root->Describe(out, "");
+    else out << victory::Text(kNoneText) << "\n";
     if (v > 0) {
         out << victory::Text(8061272) << "\n";
         Violations().Print(out, "    ");

@@ -1,4 +1,6 @@
 // Whole-contact records of files and events, and the change records of replays.
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "Arena/Entities/Unit.h"
@@ -96,6 +98,43 @@ void Raw(Datatype<T>& d, T v)
 {
     d.SetRaw(v);
 }
+
+/// Runs of fixed-size fields gathered little-endian and handed to the writer in one piece: a contact's
+/// record is some sixty small fields, written for every report scheduled and every report handled.
+/// The bytes are the writer's own field by field.
+class Fields {
+public:
+    explicit Fields(ByteWriter& w) : m_w(w) {}
+    ~Fields() { Flush(); }
+    Fields(const Fields&) = delete;
+    Fields& operator=(const Fields&) = delete;
+    void u8(std::uint8_t v) { Put(v); }
+    void u16(std::uint16_t v) { Put(v); }
+    void u32(std::uint32_t v) { Put(v); }
+    void i32(std::int32_t v) { Put(static_cast<std::uint32_t>(v)); }
+    /// Hands what was gathered to the writer (before a field of its own form).
+    void Flush()
+    {
+        if (m_n != 0) m_w.bytes(m_bytes, m_n);
+        m_n = 0;
+    }
+
+private:
+    template <class U>
+    void Put(U v)
+    {
+        if (m_n + sizeof(U) > sizeof m_bytes) Flush();
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_bytes + m_n, &v, sizeof(U));
+            m_n += sizeof(U);
+        } else {
+            for (std::size_t i = 0; i < sizeof(U); ++i) m_bytes[m_n++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    }
+    ByteWriter& m_w;
+    char m_bytes[128];
+    std::size_t m_n = 0;
+};
 }  // namespace
 
 std::unique_ptr<Contact> IDListTraits<Contact>::ReadNew(ByteReader& r)
@@ -119,53 +158,59 @@ bool Contact::ReadReporters(ByteReader& r) { return ReadReporterMap(reporters, r
 
 void Contact::Write(ByteWriter& w) const
 {
-    w.u16(GetId());
-    w.u32(detectionType);
-    w.u32(category);
-    w.u32(lastDetectionTime);
-    w.u8(side);
-    w.u32(historyBits);
+    Fields f(w);
+    f.u16(GetId());
+    f.u32(detectionType);
+    f.u32(category);
+    f.u32(lastDetectionTime);
+    f.u8(side);
+    f.u32(historyBits);
+    f.Flush();
     WriteString(name.Get(), w);
-    w.u16(contactNumber);
-    w.u16(signatureFlags);
+    f.u16(contactNumber);
+    f.u16(signatureFlags);
+    f.Flush();
     Q7Position::Write(w);
     WriteArea(area.get(), w);
-    w.u16(changeFlags);
-    w.u16(peakValue);
-    w.u16(unitValue);
-    w.u16(threatAir);
-    w.u16(threatSurface);
-    w.u16(threatSubsurface);
-    w.u16(threatLand);
-    w.u8(engaged);
-    w.u8(missionTargeted);
-    w.u32(damageFlags);
-    w.u32(expiryTime);
-    w.u32(holdDelay);
-    w.u16(engagementTallyA);
-    w.u16(engagementTallyB);
-    w.u16(detectionFlags);
-    w.u8(sizeClass);
+    f.u16(changeFlags);
+    f.u16(peakValue);
+    f.u16(unitValue);
+    f.u16(threatAir);
+    f.u16(threatSurface);
+    f.u16(threatSubsurface);
+    f.u16(threatLand);
+    f.u8(engaged);
+    f.u8(missionTargeted);
+    f.u32(damageFlags);
+    f.u32(expiryTime);
+    f.u32(holdDelay);
+    f.u16(engagementTallyA);
+    f.u16(engagementTallyB);
+    f.u16(detectionFlags);
+    f.u8(sizeClass);
+    f.Flush();
     WriteIds(emitters, w);
-    w.u16(classId);
-    w.u16(reportingUnit);
-    w.i32(detectionStrength);
-    w.u8(hasArea);
-    w.u32(sweepGate);
-    w.u16(sweepCountLast);
-    w.u16(sweepCount);
-    w.u8(markedHostile);
-    w.u16(referenceSpeed);
-    w.u16(referenceCourse);
-    w.u32(sensorBits);
-    w.u8(typeLetter);
+    f.u16(classId);
+    f.u16(reportingUnit);
+    f.i32(detectionStrength);
+    f.u8(hasArea);
+    f.u32(sweepGate);
+    f.u16(sweepCountLast);
+    f.u16(sweepCount);
+    f.u8(markedHostile);
+    f.u16(referenceSpeed);
+    f.u16(referenceCourse);
+    f.u32(sensorBits);
+    f.u8(typeLetter);
+    f.Flush();
     WriteIds(activeEmitters, w);
-    w.u32(trackBits);
-    w.u16(course);
-    w.u16(speed);
-    w.u32(lastTrackTime);
-    w.u16(engagementTallyC);
-    w.u32(emitterTime);
+    f.u32(trackBits);
+    f.u16(course);
+    f.u16(speed);
+    f.u32(lastTrackTime);
+    f.u16(engagementTallyC);
+    f.u32(emitterTime);
+    f.Flush();
     trackNumber.Write(w);
     WriteReporterMap(reporters, w);
 }

@@ -185,9 +185,16 @@ void Network::InsertMember(std::uint16_t unitId, bool group)
     m_members.Insert(std::make_unique<IDRec>(unitId));
 }
 
+namespace {
+thread_local std::uint64_t g_membershipChanges = 0;
+}
+
+std::uint64_t Network::MembershipChanges() { return g_membershipChanges; }
+
 void Network::AddMember(std::uint16_t unitId)
 {
     if (m_members.Contains(unitId)) return;
+    ++g_membershipChanges;
     Unit* u = FindUnit(unitId);
     InsertMember(unitId, u && u->GroupType() != 0);
     if (Contact* c = m_contacts.Find(unitId)) {
@@ -203,6 +210,7 @@ void Network::AddMember(std::uint16_t unitId)
 void Network::RemoveMember(std::uint16_t unitId)
 {
     if (IDRec* r = m_members.Find(unitId)) {
+        ++g_membershipChanges;
         m_memberCount = static_cast<std::uint16_t>(m_memberCount - 1);
         m_members.Erase(r);
         if (IDRec* g = m_memberGroups.Find(unitId)) m_memberGroups.Erase(g);

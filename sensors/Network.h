@@ -41,6 +41,9 @@ public:
     void DropContact(std::uint16_t unitId);
     void AddMember(std::uint16_t unitId);
     void RemoveMember(std::uint16_t unitId);
+    /// Members added to or removed from any network by this thread so far (a session's world runs on
+    /// one thread): the pairwise pass's index holds the units' networks only while this stands still.
+    static std::uint64_t MembershipChanges();
     void MergeFrom(Network& other);
     Contact* FindByTrackNumber(std::uint32_t number);
     Contact* FindContact(std::uint16_t unitId) { return m_contacts.Find(unitId); }

@@ -200,6 +200,12 @@ bool SensorStateEvent::HandleEvent()
             for (Mount* m = u->mounts.First(); m; m = IDListOf<Mount>::Next(m))
                 ForMountSensors(*m, [this](Sensor& s) { s.SetState(requestedState); });
         }
+    } else if (sensor::EmitterGroup(sensorType) < 0) {
+        // Eyes, infra-red, ESM and the other listening kinds: the sensors of that type take the state;
+        // they are no emitter group, so no group flag and no intermittence.
+        sensor::ForEachSensor(*u, [this](Sensor& s) {
+            if (s.typeCode == sensorType) s.SetState(requestedState);
+        });
     } else {
         const int group = sensor::EmitterGroup(sensorType);
         if (group >= 0) {

@@ -126,8 +126,10 @@ int UIW_POP_UP_MENU::HandleEvent(UI_EVENT& event)
             for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) {
                 UI_EVENT init(UIEventCode::Initialize);
                 if (!(o->statusFlags & WOS_GRAPHICS)) o->HandleEvent(init);
+                // The item's own sizing, each time: the kit's cell conversion alone gave a first opening
+                // other rows and widths than the later ones.
                 UI_EVENT size(UIEventCode::Create);
-                o->UI_WINDOW_OBJECT::HandleEvent(size);
+                o->HandleEvent(size);
                 static_cast<UIW_BUTTON*>(o)->UIW_BUTTON::Request(6, nullptr, 18);
                 width = std::max(width, o->relativeRegion.right - o->relativeRegion.left + 1);
                 height += o->relativeRegion.bottom - o->relativeRegion.top + 1;

@@ -17,8 +17,10 @@
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "common/LightCondition.h"
 #include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
+#include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"
 
@@ -89,6 +91,9 @@ std::uint8_t FireWeapons(Contact* target, Mount& mount, WeaponRec& entry, std::u
         auto* gun = new GunFireEvent(targetId, shooter, entry.weaponId, static_cast<std::uint16_t>(n));
         entry.roundsReady = static_cast<std::uint8_t>(static_cast<std::int8_t>(entry.roundsReady) - n);
         entry.count = static_cast<std::uint16_t>(entry.count - std::min<std::int32_t>(n, entry.count));
+        // Each round or charge is a weapon of the side's tally: its hit or miss is counted as it lands.
+        if (Side* own = FindSide(shooter->sideId))
+            for (std::int32_t k = 0; k < n; ++k) own->CountWeaponResult(entry.weaponId, weapon::fate::kLaunched);
         auto* fire = new FireEvent;
         fire->firingUnitId = shooter->GetId();
         fire->targetUnitId = targetId;
@@ -154,7 +159,8 @@ std::uint8_t FireWeapons(Contact* target, Mount& mount, WeaponRec& entry, std::u
             LogAfterActionStream(log);
         }
         CheckVictoryConditions2(entry.weaponId, side, 'W', fired);
-        if (InPlayerNetwork(*shooter) && Game().weaponLaunchAnimations) PlayLaunchAnimation(entry.weaponId, shooter->TypeLetter(), 0);
+        if (InPlayerNetwork(*shooter) && Game().weaponLaunchAnimations)
+            PlayLaunchAnimation(*w, shooter->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(shooter->location)));
         if (target) {
             if (Unit* t = FindUnit(targetId)) Unit::ReportContact(*t, shooter->GetId());
         }
@@ -281,9 +287,14 @@ std::uint8_t ResolvePointDefenceFire(std::uint8_t& hits, int& emDecoy, int& acou
         entry.roundsReady = static_cast<std::uint8_t>(static_cast<std::int8_t>(entry.roundsReady) - rounds);
         entry.count = static_cast<std::uint16_t>(entry.count - std::min<std::uint32_t>(entry.count, rounds));
         CheckVictoryConditions2(entry.weaponId, firer->sideId, 'W', rounds);
-        if (InPlayerNetwork(*firer) && Game().pointDefenseAnimations) {
-            PlayLaunchAnimation(entry.weaponId, firer->TypeLetter(), 0);
-            if (hits > 0) PlayWeaponAnimation(entry.weaponId, incoming->TypeLetter());
+        if (InPlayerNetwork(*firer)) {
+            const bool animated = Game().pointDefenseAnimations;
+            if (animated) PlayLaunchAnimation(*w, firer->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(firer->location)));
+            else PlaySoundResource((w->weaponType & WeaponKind::kGun) ? 0x70005u : 0x70004u);
+            if (hits > 0) {
+                if (animated) PlayWeaponAnimation(*w, incoming->TypeLetter());
+                else PlaySoundResource(0x7000Cu);
+            }
         }
     }
     log << "++ Mount " << mount.GetId() << " has fired " << int{rounds} << " round(s) and has " << entry.count << " " << w->name.substr(0, 32)

@@ -164,8 +164,18 @@ public:
     /// The seeker's reach against the candidate, whole nm, by its altitude band; -1 without sensors.
     std::int32_t SeekerReachNm(Unit& candidate);
     /// The searching seeker's step: its target, else every unit it could attack, goes through Engage;
-    /// a candidate left over is taken through a SetTargetEvent.
+    /// a candidate left over, else its best contact, is taken through a SetTargetEvent.
     void RunSeeker();
+    /// Every unit of the world the seeker could attack goes through Engage.
+    void EngageCandidates();
+    /// The seeker's contacts are the jammers it hears (its jamming list); a contact's signal is the
+    /// strongest level the jammer puts out in the bands of the weapon's own sensors.
+    std::int32_t ContactSignal(const ECMRec& rec) const;
+    /// The contact of the strongest signal (the first of equals), only the target's own while a
+    /// target is set; 0 when none.
+    std::uint16_t BestContact() const;
+    /// The best contact becomes the candidate target; false when there is none.
+    bool TakeBestContact();
     /// The seeker switches on: sensors active, searching.
     void SwitchSeekerOn();
     /// One leg of the search pattern: the state's turn and one point 15 seconds of flight ahead.

@@ -353,7 +353,8 @@ void ResolveAttack(Unit* target, Weapon& weapon)
         }
         if (!target->IsRemoved()) {
             MarkUnitOnMaps(target->GetId());
-            if (Game().weaponHitAnimations) PlayWeaponAnimation(weapon.databaseId.Get(), target->TypeLetter());
+            const AnnexWeapon* rec = weapon.ClassRecord();
+            if (Game().weaponHitAnimations && rec) PlayWeaponAnimation(*rec, target->TypeLetter());
             else PlaySoundResource(kHitSound);
         }
         if (EffectiveClass(weapon) == 16) {
@@ -432,7 +433,7 @@ void ReleaseCarriedWeapons(const Warhead& warhead, std::uint16_t sideId, const W
         auto* second = new PathPoint();
         second->SetLocation(ahead);
         second->altitude = carrier.altitude.Get();
-        LinkedList<PathPoint>::AppendChain(first, second);
+        LinkedList<PathPoint>::AppendChain(second, first);  // the release point, then the point ahead
         auto* e = new NewUnitEvent(carried->name, 'W', static_cast<std::uint8_t>(sideId), warhead.capacity.Get(), 0, first,
                                    carrier.shooterId, carrier.targetId, 0, 0);
         e->SetTime(Now());

@@ -51,8 +51,36 @@ std::uint32_t Weapon::TargetCategoryOf(Unit& u)
 
 void Weapon::SetOrderedAltitude(double x)
 {
+    double low = performanceLow.Get(), high = performanceHigh.Get();
     // Buoys and mines have no envelope (low above high): they keep what they are given.
-    if (performanceLow <= performanceHigh) x = std::clamp(x, performanceLow.Get(), performanceHigh.Get());
+    const bool envelope = low <= high;
+    if (weaponType == weapon::kMissile) {
+        // A missile keeps clear of the surface: a sea-skimmer 11 m up, others above the waves or the land.
+        double floor = 11.0;
+        if (cruiseAltitude.Get() >= 31.0) {
+            GetAltitudeAGL();  // the terrain under the weapon now
+            floor = overLand != 0 ? 101.0 : 31.0;
+        }
+        if (!envelope) {
+            x = std::max(x, floor);
+        } else {
+            low = std::max(low, floor);
+            x = std::min(std::max(x, low), high);
+        }
+        orderedAltitude = x;
+        return;
+    }
+    if (weaponType == weapon::kTorpedo) {
+        // A torpedo runs at least 5 m down.
+        if (x > -5.0) {
+            x = -5.0;
+            high = -5.0;
+        }
+        if (envelope) x = std::min(std::max(x, low), high);
+        orderedAltitude = x;
+        return;
+    }
+    if (envelope) x = std::clamp(x, low, high);
     orderedAltitude = x;
 }
 
@@ -134,10 +162,18 @@ void Weapon::SwitchSeekerOn()
 void Weapon::RunSeeker()
 {
     if (acquired != 0 || !(flags & kFlagSenses) || IsRemoved()) return;
-    if (Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr; target && !target->IsRemoved()) {
+    if (Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr; target && !target->IsRemoved())
         EngageCandidate(*target);
-        return;
-    }
+    else
+        EngageCandidates();
+    // A candidate left over, else the strongest contact (the target's own while it has one), is taken.
+    if (IsRemoved() || acquired != 0) return;
+    if ((candidateTargetId != 0 || TakeBestContact()) && !FindUnitEvent(Code(EventType::SetTarget)))
+        ScheduleEvent(new SetTargetEvent(GetId()));
+}
+
+void Weapon::EngageCandidates()
+{
     Arena* world = CurrentWorld();
     if (!world) return;
     const std::int64_t cull = SeekerCullLatitude(*this);
@@ -156,8 +192,6 @@ void Weapon::RunSeeker()
         if ((u->displayFlags.Get() & 0x9100) == 0x9000) continue;  // a sonobuoy
         EngageCandidate(*u);
     }
-    if (!IsRemoved() && acquired == 0 && candidateTargetId != 0 && !FindUnitEvent(Code(EventType::SetTarget)))
-        ScheduleEvent(new SetTargetEvent(GetId()));
 }
 
 void Weapon::UpdateMovement(std::uint32_t step)

@@ -2,8 +2,10 @@
 // runs, detection and the next target, the link to the guiding unit), the search pattern at the end of
 // a path and the director check of directed weapons.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "Arena/Arena.h"
@@ -270,8 +272,9 @@ bool Weapon::EngageCandidate(Unit& candidate)
             ScheduleDeletion(0);
             return false;
         }
-        if (candidateTargetId != 0 && !FindUnitEvent(Code(EventType::SetTarget)))
-            ScheduleEvent(new SetTargetEvent(GetId()));
+        // A seeker that picks its own targets turns to the strongest jammer it hears.
+        const bool found = candidateTargetId != 0 || ((weaponFlags.Get() & 0x1000u) && TakeBestContact());
+        if (found && !FindUnitEvent(Code(EventType::SetTarget))) ScheduleEvent(new SetTargetEvent(GetId()));
         return isTarget;
     }
     // Larger contacts draw the seeker more often.
@@ -295,6 +298,44 @@ bool Weapon::EngageCandidate(Unit& candidate)
         climb->SetTime(Now());
         ScheduleEvent(climb);
     }
+    return true;
+}
+
+std::int32_t Weapon::ContactSignal(const ECMRec& rec) const
+{
+    std::uint32_t bands = 0;
+    for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) bands |= s->searchFrequency;
+    constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    std::array<std::int32_t, ECMRec::kLevels> levels;
+    levels.fill(kNone);
+    rec.CollectLevels(bands, levels.data());
+    return *std::max_element(levels.begin(), levels.end());
+}
+
+std::uint16_t Weapon::BestContact() const
+{
+    std::uint16_t best = 0;
+    std::int32_t strongest = std::numeric_limits<std::int32_t>::min();
+    for (const ECMRec* e = ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) {
+        if (targetId != 0 && e->GetId() != targetId) continue;
+        const Unit* u = FindUnit(e->GetId());
+        if (!u || u->IsRemoved()) continue;
+        const std::int32_t signal = ContactSignal(*e);
+        // A record sharing no band with the sensors carries no signal.
+        if (signal == std::numeric_limits<std::int32_t>::min()) continue;
+        if (best == 0 || signal > strongest) {
+            best = e->GetId();
+            strongest = signal;
+        }
+    }
+    return best;
+}
+
+bool Weapon::TakeBestContact()
+{
+    const std::uint16_t best = BestContact();
+    if (best == 0) return false;
+    candidateTargetId = best;
     return true;
 }
 

@@ -48,6 +48,11 @@ public:
     /// Weapon damage on the base: one member facility whose target type the weapon can attack, drawn at
     /// random, takes it. Always false.
     bool ApplyDamageFromBearing(std::uint32_t points, std::uint32_t damageKind, std::uint32_t targetMask);
+    /// A weapon's hit on the base is spread as above; the base itself is never destroyed by one.
+    bool TakeGroupDamage(std::uint32_t points, std::uint32_t damageKind, std::uint32_t weaponClassBits) override
+    {
+        return ApplyDamageFromBearing(points, damageKind, weaponClassBits);
+    }
     /// The member facility an aircraft of those plane flags should land on; 0 for none.
     std::uint16_t ChooseFacilityForAircraft(std::uint32_t planeFlags);
     /// The member with the longest comm range (the last among members that all have none).

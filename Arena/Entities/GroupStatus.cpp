@@ -122,7 +122,7 @@ void AirGroup::GetStatus(UnitStatusInfo& r)
         const AnnexLoadout* loadout = FindAnnexLoadout(g->GetLoadoutId());
         r.Set(UnitStatusInfo::kLoadout, loadout ? loadout->name : "Minimal");
     }
-    r.flags = 9;
+    r.flags = 41;  // a group's board: "Group Status"
 }
 
 void Base::GetStatus(UnitStatusInfo& r)

@@ -11,6 +11,25 @@
 #include "common/GameErrors.h"
 
 namespace {
+
+/// The fuel list's whole form, as a change record carries it.
+std::string FuelBytes(ListOfFileMgr<FuelStorage>& tanks)
+{
+    ByteWriter w;
+    tanks.Write(w);
+    return w.Data();
+}
+
+/// Change streams of the replay being played (the current form while recording).
+bool ReplayStreamAtLeast(const FormatVersion& v)
+{
+    const Session* s = CurrentSession();
+    return !s || !s->replayPlayback || s->replayFileVersion >= v;
+}
+
+/// Recordings from this version carry the tanks before a frame beside those after it.
+const FormatVersion kFuelBeforeAndAfter{1, 0, 22, 0};
+
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
 // The u16 members in change-record order (the group id before the network link).
 constexpr std::array<std::uint32_t, 7> kWordMembers = {Platform::kPropulsionId, Platform::kPrimaryFuel,
@@ -351,7 +370,9 @@ void Platform::SetChangeTracking(std::uint32_t mode)
     AttachList(magazines, changeTracker, most, kMagazines);
     AttachList(fuelStorages, changeTracker, most, kFuel);
     AttachList(path, changeTracker, most, kPath);
-    // Recording starts here: the path as it is now is what a first backward playback returns to.
+    // Recording starts here: the path and the tanks as they are now are what a first backward playback
+    // returns to.
+    previousFuel = FuelBytes(fuelStorages);
     previousPath.RemoveAll();
     if (PathPoint* copy = PathPoint::CopyPath(path.First())) previousPath.Append(copy);
     propulsionId.Bind(&changeTracker, mode, kPropulsionId);
@@ -384,7 +405,10 @@ void Platform::RecordChanges(ByteWriter& w)
     if (changed(kComms)) comms.Record(w);
     if (changed(kMagazines)) magazines.Record(w);
     if (changed(kFuel)) {
-        fuelStorages.Write(w);
+        const std::string now = FuelBytes(fuelStorages);
+        w.bytes(now);
+        w.bytes(previousFuel);
+        previousFuel = now;
         for (FuelStorage* s = fuelStorages.First(); s; s = s->Next()) {
             s->ClearNewFlags(kReplay);
             s->ClearChanges(kReplay);
@@ -421,7 +445,16 @@ int Platform::PlaybackChanges(ByteReader& r, bool forward)
     }
     if (received(kComms) && !comms.Playback(r, forward)) return shift;
     if (received(kMagazines) && !magazines.Playback(r, forward)) return shift;
-    if (received(kFuel) && !fuelStorages.ReadReplace(r)) return shift;
+    if (received(kFuel)) {
+        if (ReplayStreamAtLeast(kFuelBeforeAndAfter)) {
+            // After, then before: forward keeps the first, backward the second.
+            ListOfFileMgr<FuelStorage> other;
+            if (forward ? !fuelStorages.ReadReplace(r) || !other.ReadReplace(r) : !other.ReadReplace(r) || !fuelStorages.ReadReplace(r))
+                return shift;
+        } else if (!fuelStorages.ReadReplace(r)) {
+            return shift;
+        }
+    }
     if (received(kPath)) {
         if (forward) {
             if (!path.ReadReplace(r) || !previousPath.ReadReplace(r)) return shift;

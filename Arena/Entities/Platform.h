@@ -5,6 +5,7 @@
 // envelope) and writes its part of the unit record and change stream.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "Arena/Components/Mount.h"
 #include "Arena/Entities/FuelStorage.h"
@@ -93,6 +94,8 @@ public:
     IDListOfFileMgr<Comm> comms;
     IDListOfFileMgr<Mount> magazines;
     ListOfFileMgr<FuelStorage> fuelStorages;
+    /// The tanks as the last change record left them (not saved): what a step back restores.
+    std::string previousFuel;
     ListOfFileMgr<PathPoint> path;
     std::uint32_t sensorArmour = 0;
     Datatype<std::uint16_t> propulsionId;

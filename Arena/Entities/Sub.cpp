@@ -175,6 +175,20 @@ void Sub::SetOrderedAltitude(double x)
 
 // ---- speed and depth ----
 
+namespace {
+bool AirBreathing(std::uint32_t kind)
+{
+    return kind != engine::kElectric && kind != engine::kAirIndependent && kind != engine::kNuclear;
+}
+}  // namespace
+
+double Sub::PlantAltitudeAt(const Propulsion& e, double x)
+{
+    return AirBreathing(e.primaryKind) && x >= kSnorkelDepth && x < 0.0 ? 0.0 : x;
+}
+
+double Sub::PlantAltitude(const Propulsion& e) const { return PlantAltitudeAt(e, altitude); }
+
 std::uint16_t Sub::SetSpeed(std::uint16_t requested, double x, bool refresh)
 {
     const std::uint16_t limit = GetDamageSpeedLimit();
@@ -191,7 +205,7 @@ std::uint16_t Sub::SetSpeed(std::uint16_t requested, double x, bool refresh)
     int best = 0;
     for (Propulsion* e = propulsion.First(); e; e = IDListOf<Propulsion>::Next(e)) {
         const bool electric = e->primaryKind == engine::kElectric;
-        const int s = e->SelectSetting(electric ? v : limit, x);
+        const int s = e->SelectSetting(electric ? v : limit, electric ? x : PlantAltitudeAt(*e, x));
         auto take = [&] {
             if (chosen) chosen->SelectSetting(0, x);
             best = s;
@@ -224,6 +238,7 @@ void Sub::SetAltitude(double x)
     if (x == altitude) return;
     const bool wasDeep = altitude < kSnorkelDepth;
     Vessel::SetAltitude(x);
+    if (m_reading) return;
     if ((x < kSnorkelDepth) != wasDeep) {
         propulsionId = 0;
         SetSpeed(orderedSpeed, x, false);
@@ -259,7 +274,7 @@ void Sub::UpdateMovement(std::uint32_t t)
     if (e) {
         if (path.Count() == 0) {
             RequestManeuver();
-        } else if (!e->CurrentBand(a0)) {
+        } else if (!e->CurrentBand(PlantAltitudeAt(*e, a0))) {
             cannotRun = true;
         } else {
             StepAlongPath(t);
@@ -268,7 +283,7 @@ void Sub::UpdateMovement(std::uint32_t t)
     }
     if (e) {
         const std::uint32_t kind = e->primaryKind;
-        const bool airBreathing = kind != engine::kElectric && kind != engine::kAirIndependent && kind != engine::kNuclear;
+        const bool airBreathing = AirBreathing(kind);
         flags2 = airBreathing ? (flags2 | 0x20000000u) : (flags2 & ~0x20000000u);
         std::uint32_t b = 0;
         if (kind == engine::kAirIndependent) {
@@ -486,7 +501,11 @@ bool Sub::Read(ByteReader& r)
             subFlags = rec->subFlags;
         }
     }
-    if (!r.ok() || !ReadVessel(r)) return false;
+    // A load puts the boat back where it was: its depth is no dive past the snorkel line.
+    m_reading = true;
+    const bool read = r.ok() && ReadVessel(r);
+    m_reading = false;
+    if (!read) return false;
     RecomputeBatteryFigures();
     if (orderedAltitude > 0.0) orderedAltitude = altitude.Get();
     CreateSignatureExtension();

@@ -33,6 +33,9 @@ public:
 
     bool IsSurfaced() const { return altitude > -0.1 && altitude < 0.1; }
     double GetSensorHeight() const override { return altitude + 20.0; }
+    /// At snorkel depth an air-breathing plant draws air through the mast: its surface bands apply.
+    double PlantAltitude(const Propulsion& e) const override;
+    static double PlantAltitudeAt(const Propulsion& e, double x);
     int GetNavigationDomain() const override { return 4; }
     std::int32_t GetTargetType() override { return IsSurfaced() ? 1 : 2; }
     void GetPerformanceRange(int setting, double& lowest, double& highest) const override;
@@ -85,4 +88,6 @@ public:
 
 private:
     std::uint32_t AirIndependentRate();
+
+    bool m_reading = false;  ///< set while the record reads: the depth read is no crossing of the snorkel line
 };

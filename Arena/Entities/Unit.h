@@ -296,8 +296,9 @@ public:
     /// Damage from a hit coming from `direction` (radians); the model gets it relative to the unit's
     /// heading, in [0, 2pi).
     void TakeDirectedDamage(std::uint32_t points, std::uint32_t kind, float direction);
-    /// A hit on a group (the weapon's class bits with it); true when it destroyed the group. No group
-    /// takes damage yet: every unit answers false.
+    /// A hit on a group (the weapon's class bits with it); true when it destroyed the group. A group or
+    /// air group has no damage model of its own and takes nothing; a base spreads the hit over its
+    /// facilities.
     virtual bool TakeGroupDamage(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
     /// The hit direction relative to a heading (angle units), in [0, 2pi).
     static float RelativeHitBearing(float direction, std::int32_t heading);
@@ -366,6 +367,9 @@ protected:
     virtual bool LegBlocked(const LatLonPoint& from, const LatLonPoint& to);
     /// Draws the step's primary and secondary fuel; false when the engine ran out.
     bool DrawFuelForStep(const Propulsion& entry, std::uint32_t seconds);
+    /// The altitude an entry's bands are read at: the unit's own (a snorkelling boat's air-breathing plant
+    /// runs as on the surface).
+    virtual double PlantAltitude(const Propulsion&) const { return altitude; }
 
 public:
     // Values the detection models read of a unit (bodies in sensors/UnitSensorValues.cpp; the unit

@@ -1,8 +1,7 @@
 #pragma once
 // What contacts and networks read of a unit beyond the foundations: category bits,
 // signature word, size class, values, weapon type, class name, the attack tally and the data-link join.
-// The unit classes answer these for real once they exist; until then the defaults below hold, and a
-// test or a unit-class module installs its own answers with SetUnitContactFacts.
+// The answers below are the unit kinds' own; a test installs others with SetUnitContactFacts.
 #include <cstdint>
 #include <string>
 
@@ -13,20 +12,23 @@ class Unit;
 class UnitContactFacts {
 public:
     virtual ~UnitContactFacts() = default;
-    /// Category bits: by type letter (S 1, U 2, P 4, W 0x800, F 0x20, B 0x400, else 0).
+    /// Category bits: a weapon's contact category, else by type letter (S 1, U 2, P 4, F 0x20, B 0x400,
+    /// else 0).
     virtual std::uint32_t Category(Unit& u);
-    virtual std::uint16_t SignatureWord(Unit&) { return 0; }
-    /// 1, 2, 4, 8 or 16.
-    virtual std::uint8_t SizeClass(Unit&) { return 1; }
+    /// The unit's symbol word (its display flags).
+    virtual std::uint16_t SignatureWord(Unit& u);
+    /// 1, 2, 4, 8 or 16: a ship's, boat's or plane's own, 1 for the other kinds.
+    virtual std::uint8_t SizeClass(Unit& u);
+    /// No unit kind gives itself a value: 0.
     virtual std::uint16_t UnitValue(Unit&) { return 0; }
     virtual std::uint16_t ClassValue(Unit& u);
     /// Database weapon type of a weapon (2048 a decoy), 0 for other units.
-    virtual std::uint32_t WeaponType(Unit&) { return 0; }
+    virtual std::uint32_t WeaponType(Unit& u);
     /// Id of the unit that launched a weapon, 0 when none.
-    virtual std::uint16_t LauncherId(Unit&) { return 0; }
-    /// Seconds a weapon has been running.
-    virtual std::uint32_t WeaponRunTime(Unit&) { return 0; }
-    /// Name of the unit's database class (the unit's name when nothing better is known).
+    virtual std::uint16_t LauncherId(Unit& u);
+    /// A weapon's time counter (its seconds to go), 0 for other units.
+    virtual std::uint32_t WeaponRunTime(Unit& u);
+    /// Name of the unit's database class (the unit's name when it has no class record).
     virtual std::string ClassName(Unit& u);
     /// First character of the unit's designation text.
     virtual char DesignationLetter(Unit& u);
@@ -39,9 +41,9 @@ public:
     /// that has a contact: not joining, awaiting, without task or charging).
     virtual bool MissionTargets(Unit& u, const Contact& c);
     /// Aircraft size class of a facility or base (its largest runway), 0 when none.
-    virtual std::uint8_t LargestRunwayClass(Unit&) { return 0; }
+    virtual std::uint8_t LargestRunwayClass(Unit& u);
     /// Id of the base a unit belongs to, 0 when none.
-    virtual std::uint16_t BaseOf(Unit&) { return 0; }
+    virtual std::uint16_t BaseOf(Unit& u);
     /// The unit leaves its network and joins `network`, pulling its comm-linked partners along.
     virtual void JoinNetwork(Unit& u, Network& network);
 };

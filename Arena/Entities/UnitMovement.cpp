@@ -87,7 +87,7 @@ bool Unit::StepAlongPath(std::uint32_t step)
 {
     PathPoint* target = path.First();
     const Propulsion* e = CurrentPropulsion();
-    if (!target || !e || !e->CurrentBand(altitude)) return false;
+    if (!target || !e || !e->CurrentBand(PlantAltitude(*e))) return false;
     MovementSinks sinks;
     {
         std::lock_guard hold(SinkLock());
@@ -109,7 +109,7 @@ bool Unit::StepAlongPath(std::uint32_t step)
             courseChanged = true;
         }
     }
-    const std::uint16_t v = std::min<std::uint16_t>(speed, e->MaxSpeed(altitude));
+    const std::uint16_t v = std::min<std::uint16_t>(speed, e->MaxSpeed(PlantAltitude(*e)));
     const LatLonPoint from = location;
     const bool reached = MoveToward(target->location, v, static_cast<std::uint16_t>(step), false);
     if (LegBlocked(from, location)) {
@@ -145,12 +145,13 @@ bool Unit::LegBlocked(const LatLonPoint& from, const LatLonPoint& to)
 bool Unit::DrawFuelForStep(const Propulsion& e, std::uint32_t step)
 {
     bool ok = true;
-    const std::uint32_t u = e.PrimaryFuelUse(step, altitude);
+    const double x = PlantAltitude(e);
+    const std::uint32_t u = e.PrimaryFuelUse(step, x);
     if (u > 0) {
         if (FuelStorage* f = FuelStorageAt(primaryFuelIndex); f && !f->Consume(u, false, false) && !SelectFuelStorages(&e))
             ok = false;
     }
-    const std::uint32_t w = e.SecondaryFuelUse(step, altitude);
+    const std::uint32_t w = e.SecondaryFuelUse(step, x);
     if (w > 0) {
         if (FuelStorage* f = FuelStorageAt(secondaryFuelIndex); f && !f->Consume(w, false, false) && !SelectFuelStorages(&e))
             ok = false;

@@ -103,7 +103,7 @@ PreCheck CheckKnown(Unit& a, Unit& b)
         p.friendly = c->side == static_cast<std::uint8_t>(a.sideId) || AreFriendly(a.sideId, c->side);
     if ((b.Flags() & Unit::kFlagDetectable) && b.IsFacilityUsable()) {
         p.known = true;
-        if (!c || Now() - c->lastDetectionTime > kKnownRefresh_s) Unit::IdentifyContact(a, b);
+        if (!sensing::KnownStillFresh(c, Now())) Unit::IdentifyContact(a, b);
     }
     return p;
 }
@@ -111,6 +111,7 @@ PreCheck CheckKnown(Unit& a, Unit& b)
 }  // namespace
 
 void sensing::RefreshKnown(Unit& a, Unit& b) { CheckKnown(a, b); }
+bool sensing::KnownStillFresh(const Contact* c, std::uint32_t now) { return c && now - c->lastDetectionTime <= kKnownRefresh_s; }
 
 namespace {
 /// B's emitters seen on the contact, with the emitter category bit.

@@ -20,6 +20,9 @@ bool AreFriendly(std::uint16_t a, std::uint16_t b);
 /// has no range-free work: a usable facility identified again once its contact has aged (the pairwise
 /// pass's freshness-only path).
 void RefreshKnown(Unit& a, Unit& b);
+/// A network's contact of a usable facility, identified no longer ago than the step's refresh age at
+/// game time `now`: no unit of that network identifies the facility again.
+bool KnownStillFresh(const Contact* c, std::uint32_t now);
 /// A report of B as it is, made without a detection attempt (the realism option that reveals all).
 std::unique_ptr<Contact> PerfectReport(Unit& b);
 /// Sensor capability bits that can find the target's kind.

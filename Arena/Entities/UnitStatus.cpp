@@ -7,10 +7,16 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "common/ResourceLoader.h"
 #include "Arena/Entities/UnitStatusInfo.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/MissionUnitRec.h"
+#include "MISSION/OperationsManager.h"
+#include "common/LightCondition.h"
+#include "common/ResourceLoader.h"
+#include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Comm.h"
+#include "sensors/Contact.h"
 #include "sensors/ECMRec.h"
 #include "sensors/Network.h"
 
@@ -183,14 +189,36 @@ void Unit::GetStatus(UnitStatusInfo& r)
     bool emitting = jammerOn != 0;
     for (Sensor* s = sensors.First(); s && !emitting; s = IDListOf<Sensor>::Next(s)) emitting = s->state == sensor::kActive;
     r.Set(UnitStatusInfo::kEmcon, ResourceLoader::Load(emitting ? 8061343 : 8061344).substr(0, 32));
-    // The mission, its target and the task come from the side's missions once they exist.
-    r.Set(UnitStatusInfo::kMission, "");
-    r.Set(UnitStatusInfo::kTarget, "");
-    r.Set(UnitStatusInfo::kTask, "");
+    // The mission, its target and the task: the unit's record in its side's missions.
+    std::string mission, target, task;
+    if (Side* own = FindSide(sideId))
+        if (MissionRec* m = own->operations.GetMissionOfUnit(GetId())) {
+            mission = m->GetDisplayNameForUnit(GetId());
+            if (const MissionUnitRec* rec = m->units.Find(GetId())) {
+                if (const char* t = m->GetUnitTaskName(rec->task)) task = t;
+                Network* net = rec->taskTarget != 0 && networkId != 0 ? FindNetwork(networkId) : nullptr;
+                if (const Contact* c = net ? net->FindContact(rec->taskTarget) : nullptr) {
+                    char track[16] = {};
+                    c->GetTrackLabel(track, sizeof track);
+                    target = std::string(track) + "- " + c->name.Get();
+                }
+            }
+        }
+    r.Set(UnitStatusInfo::kMission, mission.substr(0, 32));
+    r.Set(UnitStatusInfo::kTarget, target.substr(0, 32));
+    r.Set(UnitStatusInfo::kTask, task.substr(0, 32));
     r.Set(UnitStatusInfo::kSeaState, std::to_string(weather.seaState));
     r.Set(UnitStatusInfo::kClouds, std::to_string(weather.cellByte2));
     r.Set(UnitStatusInfo::kPrecipitation, std::to_string(weather.cellByte3));
-    r.Set(UnitStatusInfo::kLight, "Unknown");
+    const char* light = "Unknown";
+    if (CurrentWorld()) {
+        switch (LightConditionAt(location)) {
+        case LightCondition::Daylight: light = "Daylight"; break;
+        case LightCondition::Night: light = "Darkness"; break;
+        case LightCondition::Twilight: light = "Twilight"; break;
+        }
+    }
+    r.Set(UnitStatusInfo::kLight, light);
     r.SetDamageReport(GetDamageText(0));
-    r.flags = 0;
+    r.flags = UnitStatusInfo::kDamageReport;
 }

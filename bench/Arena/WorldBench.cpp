@@ -1,10 +1,11 @@
 // Whole ticks of a seeded world at scale (three sides; ships in groups, submarines, aircraft,
-// facilities, weapons; two networks a side) at the fastest dial, called directly and unpaced, over 600
-// game seconds: game seconds per real second, the time of each phase per 15-second tick, and the
-// pairs the pairwise pass offered, worked whole, gave the facility freshness-only path and passed over
-// per tick. The world is the golden run's: the
-// 1,000-unit run (and the sanitizer suite's smaller one) checks the golden digests of its recording and saved game (reported as an error when
-// they differ) and prints both.
+// facilities, weapons; two networks a side; routes asked for) at the fastest dial, called directly and
+// unpaced, over 600 game seconds, at 150, 1,000, 2,000 and 5,000 units: game seconds per real second,
+// the time of each phase per 15-second tick, and the pairs of the pairwise pass per tick: held
+// (matching units on different networks), visited (judged), worked whole, given the facility
+// freshness-only path, and passed over. The world is the golden run's: the runs with golden digests
+// check those of their recording and saved game (reported as an error when they differ), and every
+// run prints both.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -55,7 +56,7 @@ void BM_World(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     double seconds = 0;
-    std::uint64_t gameSeconds = 0, ticks = 0, pairs = 0, culled = 0, fresh = 0;
+    std::uint64_t gameSeconds = 0, ticks = 0, pairs = 0, culled = 0, fresh = 0, visited = 0, worked = 0;
     std::array<double, 12> phase{};
     goldenrun::Digests digests;
     for (auto _ : state) {
@@ -86,13 +87,15 @@ void BM_World(benchmark::State& state)
         pairs += w.PassPairCounts().pairs;
         culled += w.PassPairCounts().culled;
         fresh += w.PassPairCounts().fresh;
+        visited += w.PassPairCounts().visited;
+        worked += w.PassPairCounts().worked;
         seconds += iteration;
         state.SetIterationTime(iteration);
     }
     const int units = static_cast<int>(state.range(0));
     std::fprintf(stderr, "units %d: save %s recording %s\n", units, digests.save.c_str(), digests.recording.c_str());
-    if ((units == goldenrun::kFullUnits || units == goldenrun::kSmallUnits) && (digests.save != goldenrun::Expected(units).save ||
-                                           digests.recording != goldenrun::Expected(units).recording))
+    if (goldenrun::HasDigests(units) && (digests.save != goldenrun::Expected(units).save ||
+                                         digests.recording != goldenrun::Expected(units).recording))
         state.SkipWithError("the golden digests differ: a result changed");
     const double t = static_cast<double>(ticks ? ticks : 1);
     state.counters["game_s/s"] = static_cast<double>(gameSeconds) / seconds;
@@ -102,9 +105,11 @@ void BM_World(benchmark::State& state)
     for (int p = 0; p < 12; ++p)
         if (phase[p] * 1000.0 / t >= 0.01) state.counters[std::string("ms/tick ") + kNames[p]] = 1000.0 * phase[p] / t;
     state.counters["pairs offered/tick"] = static_cast<double>(pairs) / t;
-    state.counters["pairs worked/tick"] = static_cast<double>(pairs - culled - fresh) / t;
+    state.counters["pairs visited/tick"] = static_cast<double>(visited) / t;
+    state.counters["pairs worked/tick"] = static_cast<double>(worked) / t;
     state.counters["pairs freshness-only/tick"] = static_cast<double>(fresh) / t;
     state.counters["pairs skipped/tick"] = static_cast<double>(culled) / t;
 }
-BENCHMARK(BM_World)->ArgName("units")->Arg(goldenrun::kSmallUnits)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_World)->ArgName("units")->Arg(goldenrun::kSmallUnits)->Arg(goldenrun::kFullUnits)->Arg(goldenrun::kDoubleUnits)->Arg(5000)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 }  // namespace

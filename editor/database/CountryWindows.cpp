@@ -61,7 +61,7 @@ UIW_VT_LIST* MakeList(int left, int top, int width, int height)
 {
     auto* list = new UIW_VT_LIST(left, top, width, height, ByText, WNF_NO_WRAP, 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
-    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     return list;
 }
 

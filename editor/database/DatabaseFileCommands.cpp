@@ -6,7 +6,9 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexSettings.h"
 #include "editor/database/DatabasePassword.h"
+#include "editor/database/SanityChecks.h"
 #include "editor/database/SaveAnnexes.h"
 #include "editor/database/SignatureExport.h"
 #include "common/GameErrors.h"
@@ -60,8 +62,12 @@ bool ReloadDatabaseCommand()
 
 bool SaveAnnexesCommand()
 {
-    if (SaveAnnexes())
+    const SaveAnnexesResult saved = SaveAnnexesReport();
+    if (saved.saved) {
+        // The checks the save ran, counted (Sanity Check lists them).
+        PostGameMessage(SanityCheckMessages(saved.checks, AnnexDir(), 0).back());
         return true;
+    }
     ReportNonfatalError(kSaveUnsuccessfulText);
     return false;
 }
@@ -77,7 +83,9 @@ bool RunDatabaseFileCommand(std::int32_t commandId)
     case DatabaseFileCommand::SetSecureDatabasePassword:
         OpenPassPhraseDialog(NameEntryMode::NewPassPhrase);
         return true;
-    case DatabaseFileCommand::CreateEmbeddedSignature: CreateEmbeddedSignature(); return true;
+    case DatabaseFileCommand::CreateEmbeddedSignature:
+        if (CreateEmbeddedSignature()) PostGameMessage("Embedded signature written to " + AnnexDir() + kEmbeddedSignatureFile + ".");
+        return true;
     }
     return false;
 }

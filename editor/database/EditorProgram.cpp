@@ -14,6 +14,7 @@ ProgramIdentity SelectDatabaseEditorBuild()
     SelectEditorBuild(true);
     InstallDatabaseEditLock();
     Menu_Bar::UseEditorPullDowns(BuildDatabaseMenu);
+    Menu_Bar::UseExitTitle("Exit Orvanel 3 Editor");
     ProgramIdentity identity;
     identity.shortName = "Q7Editor";
     identity.annexLoader = AnnexLoaderBuild::Editor;

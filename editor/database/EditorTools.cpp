@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "annex/AnnexLists.h"
+#include "annex/AnnexSettings.h"
 #include "annex/Country.h"
 #include "annex/DatabaseSignature.h"
 #include "editor/database/AnnexReports.h"
@@ -361,7 +362,12 @@ void RunDatabaseCommand(int command)
     case 10053: case 10056: case 10061: case 10062: case 10064: case 10065: PrintAnnex(command); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
     case kCommandReloadDatabase: ReloadDatabaseCommand(); return;
-    case kCommandSanityCheck: RunSanityChecks(); return;
+    case kCommandSanityCheck: {
+        // The reports alone said nothing on the screen: the findings go to the message log too.
+        const SanityChecksResult checks = RunSanityChecks();
+        for (const std::string& line : SanityCheckMessages(checks, AnnexDir())) PostGameMessage(line);
+        return;
+    }
     case kCommandGenerateSignature: WriteDatabaseSignature(); return;
     case kCommandVerifySignature:
         PostGameMessage(VerifyDatabaseSignature() ? "Database Signature Verified!" : "Database Signature Verification Failed!");

@@ -67,19 +67,22 @@ DBAnnexElementSelectWindow::DBAnnexElementSelectWindow(std::unique_ptr<DialogSpe
     statusFlags |= WOS_GRAPHICS;
     relativeRegion = {0, 0, DisplayWidth() - 1, DisplayHeight() - 1};
     m_spec->cursor = 0;
-    m_list = new ScanList(1, 32);
-    m_list->relativeRegion = {1, 1, 64, 32};
+    // 32 rows of list and the buttons two rows under it; a screen with fewer rows keeps the buttons
+    // on it and shortens the list.
+    const int rows = DisplayHeight() / CellHeight();
+    const int listRows = std::clamp(rows - 4, 4, 32), buttonRow = std::min(34, std::max(listRows + 2, rows - 2));
+    m_list = new ScanList(1, listRows);
+    m_list->relativeRegion = {1, 1, 64, listRows};
     m_list->statusFlags &= ~WOS_GRAPHICS;
     m_list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, 0x224));
-    const std::size_t listIndex = m_spec->lists.empty() ? 0 : 0;
     if (!m_spec->lists.empty()) {
-        for (const dialog_list_member& m : m_spec->lists[listIndex]) {
-            auto* entry = new EntryButton(PickOneEntry, BTF_NO_3D | BTF_RADIO_BUTTON, 63, m.text, m.id, 0);
+        for (const dialog_list_member& m : m_spec->lists[0]) {
+            auto* entry = new EntryButton(RowPicked, BTF_NO_3D | BTF_RADIO_BUTTON | BTF_DOUBLE_CLICK, 63, m.text, m.id, 0);
             m_list->AddObject(entry);
         }
     }
-    m_ok = new UIW_BUTTON(3, 34, 12, "&Ok", BTF_AUTO_SIZE, 1, Handler, 0);
-    m_cancel = new UIW_BUTTON(18, 34, 12, "&Cancel", BTF_AUTO_SIZE, 1, Handler, 1);
+    m_ok = new UIW_BUTTON(3, buttonRow, 12, "&Ok", BTF_AUTO_SIZE, 1, Handler, 0);
+    m_cancel = new UIW_BUTTON(18, buttonRow, 12, "&Cancel", BTF_AUTO_SIZE, 1, Handler, 1);
     AddObject(m_list);
     AddObject(m_ok);
     AddObject(m_cancel);
@@ -90,9 +93,44 @@ int DBAnnexElementSelectWindow::Handler(UI_WINDOW_OBJECT* object, UI_EVENT&, int
     auto* button = dynamic_cast<UIW_BUTTON*>(object);
     auto* window = RootOf<DBAnnexElementSelectWindow>(object);
     if (!button || !window || code != 1002) return code;
-    if (button->value == 0) window->m_commit = true;
-    PostCloseOf(window);
+    window->Close(button->value == 0);
     return code;
+}
+
+int DBAnnexElementSelectWindow::RowPicked(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code)
+{
+    if (code != 1002 && code != 1012) return code;
+    PickOneEntry(object, event, 1002);
+    if (code == 1012)
+        if (auto* window = RootOf<DBAnnexElementSelectWindow>(object)) window->Close(true);
+    return code;
+}
+
+void DBAnnexElementSelectWindow::Close(bool commit)
+{
+    if (m_closing) return;  // one close event: a second would close the window under it
+    m_closing = true;
+    m_commit = commit;
+    PostCloseOf(this);
+}
+
+int DBAnnexElementSelectWindow::HandleEvent(UI_EVENT& event)
+{
+    constexpr std::int32_t kEsc = 0x011B, kEnter = 0x1C0D;
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kEsc) {
+        Close(false);
+        return static_cast<int>(event.type);
+    }
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kEnter && Current() == m_list) {
+        // The row the list stands on is the one taken (on a button Enter presses the button).
+        if (auto* row = dynamic_cast<EntryButton*>(m_list->Current())) {
+            UI_EVENT pick(UIEventCode::Select);
+            PickOneEntry(row, pick, 1002);
+        }
+        Close(true);
+        return static_cast<int>(event.type);
+    }
+    return UIW_WINDOW::HandleEvent(event);
 }
 
 DBAnnexElementSelectWindow::~DBAnnexElementSelectWindow()

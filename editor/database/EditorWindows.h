@@ -30,7 +30,13 @@ public:
     static constexpr std::size_t kCaptionSize = 132;
     DBAnnexElementSelectWindow(std::unique_ptr<DialogSpec> spec, const std::string& caption);
     ~DBAnnexElementSelectWindow() override;
+    /// Esc cancels; Enter takes the row it stands on, as &Ok does.
+    int HandleEvent(UI_EVENT& event) override;
     static int Handler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+    /// A row: a click picks it, a double click picks it and closes the window as &Ok does.
+    static int RowPicked(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+    /// Closes the window, taking the picked row when `commit` is set.
+    void Close(bool commit);
 
     ScanList* List() const { return m_list; }
     UIW_BUTTON* OkButton() const { return m_ok; }
@@ -45,6 +51,7 @@ private:
     UIW_BUTTON* m_ok = nullptr;
     UIW_BUTTON* m_cancel = nullptr;
     bool m_commit = false;
+    bool m_closing = false;
 };
 
 /// "Add Country": a name (31 characters, "New Country" to start); &Ok hands it to AddCountry.

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "Arena/Arena.h"
+#include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/EventTypes.h"
+#include "Event/NewUnitEvent.h"
 #include "annex/AnnexLists.h"
 #include "editor/database/AnnexReports.h"
 #include "common/ByteReader.h"
@@ -11,6 +15,7 @@
 #include "editor/database/AnnexClosure.h"
 #include "editor/database/EditorCrossReferences.h"
 #include "editor/database/EditorTools.h"
+#include "editor/scenario/AnnexUsageSets.h"
 #include "common/GameErrors.h"
 #include "gameui/Game2UI.h"
 #include "uikit/UIWindowManager.h"
@@ -232,9 +237,57 @@ bool DeleteEntry(AnnexKind kind, std::uint16_t id)
     return removed;
 }
 
-std::string DeleteQuestion(AnnexKind kind, std::uint16_t id, AnnexIdSets& users)
+std::vector<std::string> ScenarioUnitsUsing(AnnexKind kind, std::uint16_t id)
 {
-    return EditCodeTypeName(EditCodeOfKind(kind)) + " " + std::to_string(id) + " is used by " + EntryUsersText(users) + ".";
+    std::vector<std::string> names;
+    Arena* world = CurrentWorld();
+    if (!world || id == 0) return names;
+    // A unit uses what its class (and its aircraft's) reach; a queued new unit what its class reaches.
+    auto uses = [&](AnnexIdSets& sets) {
+        CloseAnnexIdSets(sets, false);
+        return Contains(sets.Set(kind), id);
+    };
+    for (Unit* u = world->Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) {
+        AnnexIdSets sets;
+        CollectBaseUnit(*u, sets);
+        CollectFacilityUnit(*u, sets);
+        CollectUnitAircraft(*u, sets);
+        CollectShipUnit(*u, sets);
+        CollectSubUnit(*u, sets);
+        if (uses(sets)) names.push_back(u->name);
+    }
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit))) {
+        auto* n = static_cast<NewUnitEvent*>(e);
+        AnnexKind classKind{};
+        switch (static_cast<char>(n->kind.Get())) {
+        case 'S': classKind = AnnexKind::Ship; break;
+        case 'U': classKind = AnnexKind::Sub; break;
+        case 'P': classKind = AnnexKind::Plane; break;
+        case 'F': classKind = AnnexKind::Facility; break;
+        case 'B': classKind = AnnexKind::Installation; break;
+        case 'W': classKind = AnnexKind::Weapon; break;
+        default: continue;
+        }
+        AnnexIdSets sets;
+        sets.Set(classKind).Insert(std::make_unique<IDRec>(n->databaseId.Get()));
+        if (uses(sets)) names.push_back(n->name);
+    }
+    return names;
+}
+
+std::string DeleteQuestion(AnnexKind kind, std::uint16_t id, AnnexIdSets& users, const std::vector<std::string>& units)
+{
+    std::string text = EditCodeTypeName(EditCodeOfKind(kind)) + " " + std::to_string(id) + " is used by " + EntryUsersText(users);
+    if (!units.empty()) {
+        // The open scenario's units would be left without their record: they are named too.
+        constexpr std::size_t kShown = 4;
+        std::string named;
+        for (std::size_t i = 0; i < units.size() && i < kShown; ++i) named += (i ? ", " : "") + units[i];
+        if (units.size() > kShown) named += " and " + std::to_string(units.size() - kShown) + " more";
+        text += std::string(EntryUsersText(users).empty() ? "" : "; ") + "the open scenario's " +
+                (units.size() == 1 ? "unit " : "units ") + named;
+    }
+    return text + ".";
 }
 
 void DeleteSelectedEntry(DialogSpec& spec)
@@ -247,13 +300,15 @@ void DeleteSelectedEntry(DialogSpec& spec)
     if (!present) return;
     AnnexIdSets users;
     EntryUsers(kind, id, users);
-    if (EntryUsersText(users).empty()) {
+    const std::vector<std::string> units = ScenarioUnitsUsing(kind, id);
+    if (EntryUsersText(users).empty() && units.empty()) {
         DeleteEntry(kind, id);
         return;
     }
-    // Others name it: the user decides; their references stay when it goes.
+    // Others name it, or the open scenario's units stand on it: the user decides; references stay
+    // when it goes.
     auto question = NewDialogSpec(28, [kind, id](DialogSpec&) { DeleteEntry(kind, id); });
-    ShowDialog(DeleteQuestion(kind, id, users), 28, std::move(question), false);
+    ShowDialog(DeleteQuestion(kind, id, users, units), 28, std::move(question), false);
 }
 
 void PrintSelectedEntry(DialogSpec& spec)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/DialogSpec.h"
 #include "common/WorldIdSets.h"
@@ -46,11 +47,14 @@ void EntryUsers(AnnexKind kind, std::uint16_t id, AnnexIdSets& users);
 std::string EntryUsersText(AnnexIdSets& users);
 /// Takes the entry out of its list; false when it is not there.
 bool DeleteEntry(AnnexKind kind, std::uint16_t id);
-/// Delete Entry (10017-10030, 10032, 10034): an entry no other uses goes at once; one others use
-/// asks first, naming them, and goes on &Ok (their references stay). Nothing when it is gone.
+/// The names of the open scenario's units (placed, or queued to come) whose classes reach the entry.
+std::vector<std::string> ScenarioUnitsUsing(AnnexKind kind, std::uint16_t id);
+/// Delete Entry (10017-10030, 10032, 10034): an entry no other entry and no unit of the open scenario
+/// uses goes at once; otherwise the user is asked first, naming them, and it goes on &Ok (references
+/// stay, the units lose their record). Nothing when it is gone.
 void DeleteSelectedEntry(DialogSpec& spec);
-/// The confirmation's text for an entry with users.
-std::string DeleteQuestion(AnnexKind kind, std::uint16_t id, AnnexIdSets& users);
+/// The confirmation's text for an entry with users (entries, and the open scenario's units).
+std::string DeleteQuestion(AnnexKind kind, std::uint16_t id, AnnexIdSets& users, const std::vector<std::string>& units = {});
 
 /// Print Entry and the cross-reference views (10035-10073).
 void PrintSelectedEntry(DialogSpec& spec);

@@ -7,6 +7,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIDecorations.h"
+#include "uikit/UIDisplay.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIStrings.h"
 #include "uikit/UIVtList.h"
@@ -64,6 +65,8 @@ EntryButton::EntryButton(UI_CALLBACK callback, std::uint16_t buttonFlags, int wi
     : DataButton(callback, buttonFlags, 0, text.c_str(), reinterpret_cast<void*>(static_cast<std::uintptr_t>(value)), code)
 {
     relativeRegion.right = relativeRegion.left + std::max(width, 1) - 1;
+    // Record texts, not labels: an '&' in them ("Large Helo & VTOL Aircraft") is shown, not a hot key.
+    fontId |= kFontNoHotKey;
 }
 
 int PickOneEntry(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
@@ -156,14 +159,18 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
     const std::uint16_t listFlags = buttonFlags == kCheckEntry ? (WNF_NO_WRAP | WNF_SELECT_MULTIPLE) : WNF_NO_WRAP;
     auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, listFlags, 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
-    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;
     const DialogList& members = m_spec->lists[m_spec->order[item].second];
+    // A choice list whose rows all show needs no bar beside them (the bar would cut their texts);
+    // lists whose entries come and go keep theirs.
+    if (oneChoice && members.size() <= static_cast<std::size_t>(std::max(height, 0))) scrollBar = false;
+    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     // A sorted list takes its entries in its own order: each lands at the tail instead of being
     // searched for (thousands of records per list).
     std::vector<std::pair<std::string, const dialog_list_member*>> inOrder;
     inOrder.reserve(members.size());
-    for (const dialog_list_member& m : members) inOrder.emplace_back(Clip(m.text, 32), &m);
+    // The builders cut the texts (names to 31 characters, a name with its arcs to 63): shown whole.
+    for (const dialog_list_member& m : members) inOrder.emplace_back(Clip(m.text, 64), &m);
     if (sorted)
         std::stable_sort(inOrder.begin(), inOrder.end(),
                          [](const auto& a, const auto& b) { return ui_stricmp(a.first.c_str(), b.first.c_str()) < 0; });
@@ -175,11 +182,7 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
         else if (oneChoice && m.Selected()) entry->statusFlags |= WOS_SELECTED;
         list->AddObject(entry);
     }
-    const bool pairItem = std::any_of(m_layout.pairs.begin(), m_layout.pairs.end(), [item](const EntryPair& p) { return p.currentItem == item; });
-    if (m_layout.items[item].kind == EntryItem::Current && !pairItem && Entries(list).empty()) {
-        auto* none = new EntryButton(nullptr, kSubRecordEntry, width - 1, kPlaceholder, 0, 0);
-        list->AddObject(none);
-    }
+    // A record without entries of a kind opens on an empty list: "NONE" stands only for the last one removed.
     return list;
 }
 
@@ -239,14 +242,14 @@ void DBEntryWindow::Build()
     }
     // Sub-record pairs and the arc list stand in the shared area.
     for (const EntryCategory& c : m_layout.categories) {
-        m_lists[c.currentItem] = MakeList(c.currentItem, m_layout.currentColumn, m_layout.pairRow, m_layout.pairWidth, m_layout.pairHeight,
+        m_lists[c.currentItem] = MakeList(c.currentItem, m_layout.currentColumn, m_layout.pairRow, m_layout.currentWidth, m_layout.pairHeight,
                                           true, kSubRecordEntry, c.currentCode, true);
-        m_lists[c.annexItem] = MakeList(c.annexItem, m_layout.annexColumn, m_layout.pairRow, m_layout.pairWidth, m_layout.pairHeight,
+        m_lists[c.annexItem] = MakeList(c.annexItem, m_layout.annexColumn, m_layout.pairRow, m_layout.annexWidth, m_layout.pairHeight,
                                         true, kSubRecordEntry, c.annexCode, true);
     }
     const bool arcs = std::any_of(m_layout.categories.begin(), m_layout.categories.end(), [](const EntryCategory& c) { return c.arcs; });
     if (arcs && m_layout.arcItem < n && m_layout.items[m_layout.arcItem].kind == EntryItem::Arcs) {
-        UIW_VT_LIST* list = MakeList(m_layout.arcItem, m_layout.arcColumn, m_layout.pairRow, m_layout.pairWidth, m_layout.pairHeight, false,
+        UIW_VT_LIST* list = MakeList(m_layout.arcItem, m_layout.arcColumn, m_layout.pairRow, m_layout.arcWidth, m_layout.pairHeight, false,
                                      kCheckEntry, m_layout.arcCode, false);
         for (EntryButton* box : Entries(list)) {
             box->callback = ButtonHandler;
@@ -289,6 +292,16 @@ void DBEntryWindow::Build()
         m_buttons.push_back(b);
         AddObject(b);
     }
+}
+
+int DBEntryWindow::HandleEvent(UI_EVENT& event)
+{
+    constexpr std::int32_t kEsc = 0x011B;
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kEsc) {
+        if (UIW_BUTTON* cancel = Button(kCancel)) Act(cancel, 1002);
+        return static_cast<int>(event.type);
+    }
+    return UIW_WINDOW::HandleEvent(event);
 }
 
 UIW_VT_LIST* DBEntryWindow::ArcList() const
@@ -446,12 +459,12 @@ void DBEntryWindow::RemoveFrom(UIW_VT_LIST* list, EntryButton* entry, int width)
 void DBEntryWindow::AddFromAnnex(EntryButton* annexEntry)
 {
     const EntryCategory& c = m_layout.categories[m_shown];
-    AddTo(m_lists[c.currentItem], annexEntry, c.currentCode, m_layout.pairWidth - 1);
+    AddTo(m_lists[c.currentItem], annexEntry, c.currentCode, m_layout.currentWidth - 1);
 }
 
 void DBEntryWindow::RemoveCurrent(EntryButton* entry)
 {
-    RemoveFrom(m_lists[m_layout.categories[m_shown].currentItem], entry, m_layout.pairWidth - 1);
+    RemoveFrom(m_lists[m_layout.categories[m_shown].currentItem], entry, m_layout.currentWidth - 1);
     RefreshArcs();
 }
 

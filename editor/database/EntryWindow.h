@@ -81,8 +81,10 @@ struct EntryLayout {
     std::vector<EntryHeading> headings;
     std::vector<EntryCategory> categories;
     std::vector<EntryPair> pairs;
-    int categoryRow = 24, pairRow = 25, pairHeight = 8, pairWidth = 32;
-    int currentColumn = 1, arcColumn = 37, annexColumn = 73;
+    int categoryRow = 24, pairRow = 25, pairHeight = 8;
+    // The shared area across the whole width: a current entry holds its arcs' text after its name, the
+    // arc list its captions.
+    int currentColumn = 1, currentWidth = 46, arcColumn = 48, arcWidth = 29, annexColumn = 78, annexWidth = 49;
     std::size_t arcItem = static_cast<std::size_t>(-1);  ///< the arc list's item; none by default
     int arcCode = 1019;
     int buttonRow = 34;
@@ -117,6 +119,8 @@ public:
     static DBEntryWindow* Create(std::unique_ptr<DialogSpec> spec, const EntryLayout& layout, Hook reopen,
                                  std::function<void()> discard = nullptr);
     ~DBEntryWindow() override;
+    /// Esc closes the window as &Cancel does.
+    int HandleEvent(UI_EVENT& event) override;
 
     /// The user function of the window's buttons and list entries.
     static int ButtonHandler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);

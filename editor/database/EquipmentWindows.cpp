@@ -64,12 +64,13 @@ EntryLayout MakeShipTable()
     EntryLayout t;
     t.caption = "Ship Annex Entry";
     t.items = {
-        List(K::OneChoice, "Ship Type", 37, 3, 16, 6),  // the list one row lower than its prompt's next
+        // Ship Type wide enough for "Surface Combatant"; the armour lists move over for it.
+        List(K::OneChoice, "Ship Type", 37, 3, 21, 6),  // the list one row lower than its prompt's next
         Text("Type", 0, 7, 5),
-        List(K::OneChoice, "General Armor", 55, 1, 16, 5),
-        List(K::OneChoice, "Engineering Armor", 55, 7, 16, 5),
-        List(K::OneChoice, "Bridge Armor", 73, 1, 16, 5),
-        List(K::OneChoice, "Sensor Armor", 73, 7, 16, 5),
+        List(K::OneChoice, "General Armor", 58, 1, 15, 5),
+        List(K::OneChoice, "Engineering Armor", 58, 7, 15, 5),
+        List(K::OneChoice, "Bridge Armor", 76, 1, 15, 5),
+        List(K::OneChoice, "Sensor Armor", 76, 7, 15, 5),
         Number(K::Unsigned16, "Orig DP", 3, "0..65535"),
         kCurrent, kAnnex,  // air facilities
     };
@@ -83,8 +84,9 @@ EntryLayout MakeShipTable()
         Number(K::Unsigned16, "Length", 4, "0..65535"),
         Number(K::Big, "Displacement", 5, "0..4000000"),
         Number(K::Unsigned16, "Crew", 6, "0..65535"),
-        List(K::Check, "Ship Flags 1", 91, 1, 32, 9),
-        List(K::Check, "Ship Flags 2", 91, 12, 32, 9),
+        // Wide enough for their longest captions; the second's three rows need no scroll bar.
+        List(K::Check, "Ship Flags 1", 91, 1, 35, 9),
+        List(K::Check, "Ship Flags 2", 91, 12, 35, 9),
         Number(K::Unsigned16, "Max Sea State", 7, "0..9"),
         Number(K::Unsigned16, "Fuel Xfer Rate", 8, "0..255"),
         Number(K::Unsigned16, "Troop Capacity", 9, "0..65535"),
@@ -189,7 +191,7 @@ EntryLayout MakePlaneTable()
         Number(K::Unsigned16, "Span", 11, "0..65535"),
         Number(K::Big, "Weight", 12, "0..1000000", 12),
         Number(K::Unsigned16, "Crew", 13, "0..255"),
-        Number(K::Unsigned16, "Unloded DATA", 14, "0..100"),
+        Number(K::Unsigned16, "Unloaded DATA", 14, "0..100"),
         Number(K::Unsigned16, "Loaded DATA", 15, "0..50"),
         List(K::Check, "Plane Flags", 73, 1, 32, 8),
         Number(K::Unsigned16, "Climb Rate", 16, "0..32767"),
@@ -254,9 +256,10 @@ EntryLayout MakeFacilityTable()
     t.items.insert(t.items.end(), rest.begin(), rest.end());
     t.items[0].scrollBar = t.items[1].scrollBar = false;
     SignatureHeadings(t, 2);
-    t.headings.push_back({"Current Equipment List", 1, 18});
-    t.headings.push_back({"Current Equipment Arc", 37, 18});
-    t.headings.push_back({"Equipment Annex List", 73, 18});
+    // Over the shared area's three lists.
+    t.headings.push_back({"Current Equipment List", t.currentColumn, 18});
+    t.headings.push_back({"Current Equipment Arc", t.arcColumn, 18});
+    t.headings.push_back({"Equipment Annex List", t.annexColumn, 18});
     // The sensor pair is on show first.
     t.categories = {
         {"&Sensor", 73, 1013, 1005, 1006, 4, 5, true},        {"&Air Facility", 1, 1016, 1017, 1018, 2, 3, false},
@@ -276,7 +279,7 @@ EntryLayout MakeWeaponTable()
     EntryLayout t;
     t.caption = "Weapon Annex Entry";
     constexpr const char* altitudes = "-1000000..100000000";
-    t.items = {List(K::Check, "Legal Targets", 91, 13, 32, 6), List(K::OneChoice, "Weapon Type", 73, 6, 16, 13), kCurrent, kAnnex};
+    t.items = {List(K::Check, "Legal Targets", 91, 13, 32, 6), List(K::OneChoice, "Weapon Type", 73, 6, 18, 13), kCurrent, kAnnex};
     static const char* const signatures[5] = {"Pass Sonar", "Act Sonar", "Visual", "Thermal", "Radar"};
     for (int s = 0; s < 5; ++s) SignatureRow(t.items, signatures[s], 15 + s);
     for (int k = 0; k < 4; ++k) {  // propulsion, sensors, comms, fuel

@@ -176,7 +176,7 @@ EntryLayout MakeMountTable(bool magazine)
     EntryLayout t;
     t.caption = magazine ? "Magazine Annex Edit" : "Mount Annex Edit";
     t.items = {
-        List(K::OneChoice, "Armor", 1, 25, 32, 8),
+        List(K::OneChoice, "Armor", 1, 25, 32, 7),
         List(K::Current, magazine ? "On-Magazine Sensor List" : "On-Mount Sensor List", 1, 7, 50, 6),
         List(K::Annex, "Sensor Annex List", 55, 7, 50, 6),
         List(K::Current, "Weapon Record List", 1, 16, 50, 6),
@@ -194,7 +194,8 @@ EntryLayout MakeMountTable(bool magazine)
     t.pairs = {{1, 2, DBMountWindow::kSensors, DBMountWindow::kSensorAnnex},
                {3, 4, DBMountWindow::kWeaponRecs, DBMountWindow::kWeaponRecAnnex}};
     t.displayOrder = {10, 9, 7, 6, 5, 1, 2, 3, 4, 0, 8};
-    t.buttonRow = 35;
+    // Under the title bar row 35 ends below a 768-pixel screen: the buttons stand right under the lists.
+    t.buttonRow = 34;
     return t;
 }
 
@@ -249,7 +250,7 @@ EntryLayout MakeWarheadTable()
         kNeighbour,
     };
     t.displayOrder = {9, 8, 7, 3, 4, 5, 6};
-    t.headings = {{"Warhead Type", 1, 7}, {"Warhead Modifer", 37, 7}, {"Payload Annex", 73, 7}, {"Gun Class", 1, 20}};
+    t.headings = {{"Warhead Type", 1, 7}, {"Warhead Modifier", 37, 7}, {"Payload Annex", 73, 7}, {"Gun Class", 1, 20}};
     return t;
 }
 
@@ -263,7 +264,7 @@ UIW_VT_LIST* NewList(int left, int top, int width, int height, bool sorted, bool
     auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr,
                                  static_cast<std::uint16_t>(WNF_NO_WRAP | (multiple ? WNF_SELECT_MULTIPLE : 0)), 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
-    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     return list;
 }
 

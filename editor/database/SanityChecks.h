@@ -5,6 +5,7 @@
 // that cannot be written is reported with its path and the other checks still run.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct SanityCheckResult {
     std::size_t findings = 0;  ///< lines reported (a two-line finding counts once)
@@ -39,6 +40,11 @@ struct SanityChecksResult {
 /// The "Sanity Check" command: the eight checks in the order loadout, magazine, mount, plane, sensor,
 /// ship, submarine, weapon, each to its end before the next.
 SanityChecksResult RunSanityChecks();
+
+/// What the editor shows of a run in its message log, in posting order: up to `most` findings as the
+/// reports in `folder` hold them (report by report), then the count line ("Sanity Check: N findings
+/// (...)" naming each report with findings, or "no findings"), which the log then shows on top.
+std::vector<std::string> SanityCheckMessages(const SanityChecksResult& result, const std::string& folder, std::size_t most = 20);
 
 // Shared by the checks.
 namespace sanity {

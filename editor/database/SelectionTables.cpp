@@ -36,7 +36,7 @@ constexpr EnumRow kPropulsionTypes[] = {
 };
 
 constexpr EnumRow kShipTypes[] = {
-    {"None", 0}, {"Surface Combatant", 1}, {"Merchant", 2}, {"Carrier", 3}, {"Amphibious", 4}, {"Auxilliary", 5},
+    {"None", 0}, {"Surface Combatant", 1}, {"Merchant", 2}, {"Carrier", 3}, {"Amphibious", 4}, {"Auxiliary", 5},
 };
 
 constexpr EnumRow kArmourClasses[] = {{"None", 0}, {"Light", 1}, {"Medium", 2}, {"Heavy", 3}, {"Special", 4}};
@@ -72,7 +72,7 @@ constexpr EnumRow kArcBits[] = {
 };
 
 constexpr EnumRow kCommFlags[] = {
-    {"Broadcast", 0x1}, {"Secure", 0x2}, {"Recieve Only", 0x4}, {"Send Only", 0x8}, {"LOS Limited", 0x10},
+    {"Broadcast", 0x1}, {"Secure", 0x2}, {"Receive Only", 0x4}, {"Send Only", 0x8}, {"LOS Limited", 0x10},
     {"2-Channel (DIFAR/DICSAS)", 0x40}, {"8/3 Channel (CAMBS)", 0x80}, {"4-Channel (Barra 4 Beam)", Bit(8)},
     {"8-Channel (Barra 12 Beam)", Bit(8)}, {"ELF Radio", Bit(12)}, {"VLF Radio", Bit(13)}, {"LF Radio", Bit(14)},
     {"MF Radio", Bit(15)}, {"HF Radio", Bit(16)}, {"VHF Radio", Bit(17)}, {"UHF Radio", Bit(18)},
@@ -119,9 +119,9 @@ constexpr EnumRow kShipFlags1[] = {
     {"Refuel from Port x 2", Bit(11)}, {"Refuel from Port x 4", Bit(12)}, {"REFUEL FROM STARBOARD", 0},
     {"Refuel from Starboard x 1", Bit(13)}, {"Refuel from Starboard x 2", Bit(14)},
     {"Refuel from Starboard x 4", Bit(15)}, {"REPLENISH TO PORT", 0}, {"Replenish to Port x 1", Bit(16)},
-    {"Replensih to Port x 2", Bit(17)}, {"Replenish to Port x 4", Bit(18)}, {"REPLENISH TO STARBOARD", 0},
+    {"Replenish to Port x 2", Bit(17)}, {"Replenish to Port x 4", Bit(18)}, {"REPLENISH TO STARBOARD", 0},
     {"Replenish to Starboard x 1", Bit(19)}, {"Replenish to Starboard x 2", Bit(20)},
-    {"Replensih to Starboard x 4", Bit(21)}, {"REPLENISH FROM PORT", 0}, {"Replenish from Port x 1", Bit(22)},
+    {"Replenish to Starboard x 4", Bit(21)}, {"REPLENISH FROM PORT", 0}, {"Replenish from Port x 1", Bit(22)},
     {"Replenish from Port x 2", Bit(23)}, {"Replenish from Port x 4", Bit(24)}, {"REPLENISH FROM STARBOARD", 0},
     {"Replenish from Starboard x 1", Bit(25)}, {"Replenish from Starboard x 2", Bit(26)},
     {"Replenish from Starboard x 4", Bit(27)}, {"MISCELLANEOUS", 0}, {"Passive or Single Stabilizers", Bit(28)},

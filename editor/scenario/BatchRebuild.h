@@ -33,6 +33,12 @@ void SetUnitWeaponEditsFiles(UnitWeaponEditsFiles files);
 /// Rebuilds the scenarios of the scenario folder's scenlist.ini ("Scenlist": "TotalScenarioNumber",
 /// "Scenario<i>", optional "RebuildP<i>"), logging each step in Q7RebuildingLog.txt there.
 void RebuildScenariosFromScenlist();
+/// The same as the menu runs it, and the battleset choices' OK callbacks below: one scenario a main-loop
+/// pass (PostMainLoopStep), a modal window showing which of how many is under way (its Cancel stops
+/// after that one), each step and the end posted to the message log.
+void StartScenlistRebuild();
+/// True while a batch runs in steps.
+bool BatchRunning();
 
 /// The choice of a battleset of the scenario folder, by title ("Select Battleset to Rebuild" /
 /// "Select Battleset to Export Weapon Edits From"); nothing opens without one. Each member carries its
@@ -42,14 +48,15 @@ void ChooseBattlesetToExportWeaponEdits();
 /// The choice lists' specs, as the two above open them (null when the folder has no battleset).
 std::unique_ptr<DialogSpec> BattlesetChoice(bool rebuild);
 
-/// The OK callbacks: the first selected member's battleset. Entries with an empty title are skipped,
+/// The OK callbacks (in steps, as StartScenlistRebuild): the first selected member's battleset.
+/// Entries with an empty title are skipped,
 /// names outside the scenario folder refused ("Unable to load " and the name).
 /// Rebuild: load, backup, (a scenario without a .sem first writes its edits), rebuild with
 /// magazines, the .sem applied, save, close.
 void RebuildDatasetScenarios(DialogSpec& spec);
 /// Export: load, write the .sem, close.
 void ExportDatasetWeaponEdits(DialogSpec& spec);
-/// The same given the battleset's path.
+/// The same given the battleset's path, all at once.
 void RebuildDatasetScenarios(const std::string& datasetPath);
 void ExportDatasetWeaponEdits(const std::string& datasetPath);
 

@@ -151,21 +151,25 @@ bool CreateScenario(const ScenarioCreatorChoice& c)
     const ScenarioSelection& box = c.selection;
     if (!ValidateScenarioArea(box.east, box.west, box.north, box.south, box.projection)) return false;
 
-    const std::string mapFolder = Game().mapDir;
+    // The map files are where every load of the scenario looks for them (MapDir, else the scenario folder).
+    const std::string mapFolder = MapFolderForFolder(Game().scenarioDir);
     const std::string scratch = Game().scratchFile;
+    const std::string where = mapFolder.empty() ? std::string("the working folder") : mapFolder;
     ByteWriter section;
     MapMaker maker(box, section, date, mapFolder);
     switch (maker.result) {
     case MapMaker::kDone:
         break;
     case MapMaker::kNoBorders:
-        ReportNonfatalError("Scenario Creator: Could not find country borders for the requested date.\n");
+        // No border file opened at all (a file of any year would have been taken): the file is missing.
+        ReportNonfatalError("Scenario Creator: Could not find a country border file (bordr1.cty to bordr255.cty) in " + where +
+                            "; MapDir names the map folder.\n");
         return false;
     case MapMaker::kNoTerrain:
-        ReportNonfatalError("Scenario Creator: Could not find topographic data file.\n");
+        ReportNonfatalError("Scenario Creator: Could not find topographic data file topo.dat in " + where + ".\n");
         return false;
     default:
-        ReportNonfatalError("Scenario Creatro: Unknown error generating NEW map.\n");
+        ReportNonfatalError("Scenario Creator: Unknown error generating NEW map.\n");
         return false;
     }
     if (!WriteFileReplacing(plat::ToNativePath(scratch), section.Data())) {

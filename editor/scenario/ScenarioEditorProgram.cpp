@@ -14,6 +14,7 @@ ProgramIdentity SelectScenarioEditorBuild()
     TakeDatabaseEditLockHook = nullptr;
     identity.shortName = "Rirudivu";
     Menu_Bar::UseEditorPullDowns(&Menu_Bar::BuildScenarioMenu);
+    Menu_Bar::UseExitTitle("Exit Orvanel 3 Scenario Editor");
     Menu_Bar::UseEditorKeys(ScenarioEditorKey);
     UseEditorAircraftEditing();
     Menu_Bar::UseEditorCommands(&Menu_Bar::OnEditorCommand);

@@ -15,6 +15,7 @@
 #include "gameui/GameWindows.h"
 #include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/VictoryHooks.h"
@@ -102,7 +103,8 @@ Q7Rect& VictoryMarkedArea() { return MarkedRectangle(); }
 void ShowMarkedArea(const Q7Rect& area)
 {
     MarkedRectangle() = area;
-    UpdateAllWindows(0);
+    // At once, whatever the clock: the user asked to see it.
+    UpdateAllWindows(1);
 }
 
 std::string VictoryListText(std::uint8_t kind)
@@ -152,7 +154,9 @@ MainVictoryConditionsWindow::MainVictoryConditionsWindow(std::uint16_t sideId, V
     statusFlags |= WOS_GRAPHICS;
     const int ch = CellHeight();
     AddObject(new UIW_BORDER);
-    AddObject(new UIW_TITLE("Victory Conditions"));
+    // The side the tree belongs to, in the title: the editor edits one side's tree at a time.
+    const Side* side = FindSide(sideId);
+    AddObject(new UIW_TITLE(side ? Cut("Victory Conditions: " + side->name, 36).c_str() : "Victory Conditions"));
     m_list = MakeRowList(6, ch + 4, 280, 400 - 11 * ch);
     AddObject(m_list);
     struct B { const char* text; int value; };
@@ -486,7 +490,10 @@ void SubVictoryWindow::Press(int button, std::uint16_t thingId)
         if (m_timing) m_timing->SetText(TimingText() == "Relative" ? "Absolute" : "Relative");
         return;
     case kSetPoly:
-        if (m_condition) m_condition->SetArea(VictoryMarkedArea());
+        if (!m_condition) return;
+        m_condition->SetArea(VictoryMarkedArea());
+        // The maps show the box the condition now holds.
+        ShowMarkedArea(m_condition->GetArea());
         return;
     case kOk:
         if (!m_condition || !Apply()) return;
@@ -511,6 +518,13 @@ int SubVictoryWindow::OnButton(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 }
 
 // ---- pickers
+
+std::string UnitPickText(const Unit& unit)
+{
+    const Side* side = FindSide(unit.sideId);
+    const std::string tail = " (" + (side ? Cut(side->name, 12) + " " : std::string()) + "#" + std::to_string(unit.GetId()) + ")";
+    return Cut(unit.name, 31 - std::min<std::size_t>(tail.size(), 31)) + tail;
+}
 
 void SelectVCThing(SubVictoryWindow& window, int kind)
 {
@@ -537,11 +551,13 @@ void SelectVCThing(SubVictoryWindow& window, int kind)
         if (Arena* world = World())
             for (Unit* u = world->Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) {
                 if (u->GroupType() != 0) continue;  // groups stand for their members
-                const std::string text = kind == 2 ? u->typeCode : u->name;
+                std::string text = kind == 2 ? u->typeCode : u->name;
                 if (Cut(text, 31).empty()) continue;
                 const std::uint32_t value =
                     kind == 1 ? static_cast<std::uint32_t>(static_cast<unsigned char>(u->TypeLetter())) * 65536u + u->databaseId
                     : kind == 2 ? 0u : u->GetId();
+                // Units of one class often share their name: the unit's side and id tell them apart.
+                if (kind == 3) text = UnitPickText(*u);
                 add(text, value);
             }
         if (!list.empty()) list.front().state = 1;
@@ -577,8 +593,9 @@ void OnVCThingPicked(DialogSpec& spec)
         break;
     case 3:
         // A unit deleted while the picker was open is not taken.
-        if (value && World() && World()->Units().Find(static_cast<std::uint16_t>(value)))
-            thing = std::make_unique<UniqueIDThing>(static_cast<std::uint16_t>(value), chosen->text);
+        if (value && World())
+            if (const Unit* u = World()->Units().Find(static_cast<std::uint16_t>(value)))
+                thing = std::make_unique<UniqueIDThing>(static_cast<std::uint16_t>(value), Cut(u->name, 31));
         break;
     case 4:
         if (value) thing = std::make_unique<UnitTypeThing>(static_cast<char>(value));

@@ -15,6 +15,7 @@ class VictoryCondition;
 class VictoryConditionComposite;
 class VictoryManager;
 class SomeThing;
+class Unit;
 struct DialogSpec;
 
 /// The list text of a condition's type ("Damage/Destroy", ..., "Unknown VC Type ").
@@ -106,6 +107,9 @@ private:
     std::uint16_t m_selectedThing = 0;
 };
 
+/// A unit's row in the unit picker: its name, then its side and id in brackets (units of one class
+/// share their names), within 31 characters.
+std::string UnitPickText(const Unit& unit);
 /// The picker of a thing kind (1 class, 2 subtype, 3 unit, 4 unit type) for the dialog's condition;
 /// the dialog leaves the screen meanwhile. Another kind posts "vicpick::SelectVCThing: unknown type".
 void SelectVCThing(SubVictoryWindow& window, int kind);

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "Arena/ArenaSensing.h"
+#include "Arena/Components/Weapon.h"
+#include "navigation/Navigator.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
 #include "Math/NavMath.h"
@@ -14,6 +16,7 @@
 #include "sensors/DetectionAttempt.h"
 #include "sensors/ECMRec.h"
 #include "sensors/Network.h"
+#include "sensors/SonobuoyLine.h"
 #include "support/LargeWorld.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
@@ -32,12 +35,15 @@ protected:
     }
     TestUnit& Place(char letter, std::uint16_t id, std::uint16_t side, double lat, double lon)
     {
-        auto u = std::make_unique<TestUnit>(letter, id);
+        return static_cast<TestUnit&>(PlaceUnit(std::make_unique<TestUnit>(letter, id), side, lat, lon));
+    }
+    Unit& PlaceUnit(std::unique_ptr<Unit> u, std::uint16_t side, double lat, double lon)
+    {
         u->sideId = side;
         u->SetLocation(DegPoint(lat, lon));
         u->flags = Unit::kFlagSenses | Unit::kFlagDetectable;
         u->networkId = side;
-        return static_cast<TestUnit&>(*World().Units().Insert(std::move(u)));
+        return *World().Units().Insert(std::move(u));
     }
 };
 
@@ -75,48 +81,56 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
     struct Case {
         const char* what;
         char letterA, letterB;
-        std::function<void(Arena&, TestUnit&, TestUnit&)> change;
+        std::function<void(Arena&, Unit&, Unit&)> change;
         bool idle;
         bool fresh = false;  // a facility pair beyond every gate: only its identification's freshness
+        bool ownClass = false;  // 'W' a weapon, 'L' a sonobuoy line of their own classes
     };
     const auto fit = [](Unit& u, std::uint32_t code, std::uint16_t range) -> Sensor& {
         return sensingworld::Fit(u, code, sensor::kActive, range, 0x7FF, 0x300);
     };
     const auto realism = [](std::uint16_t bits, bool player) {
-        return [bits, player](Arena& w, TestUnit&, TestUnit&) {
+        return [bits, player](Arena& w, Unit&, Unit&) {
             w.GetSession().realismLevel = bits;
             if (player) w.Sides().Find(1)->playerFlag = 1;
         };
     };
-    const auto onlySeen = [](Arena&, TestUnit&, TestUnit& b) { b.flags = Unit::kFlagDetectable; };
+    const auto onlySeen = [](Arena&, Unit&, Unit& b) { b.flags = Unit::kFlagDetectable; };
+    // An installation that can be used, only to be seen: what a unit's step does at any range is
+    // identify it again once its contact has aged.
+    const auto usable = [&](Arena& w, Unit& a, Unit& b) {
+        onlySeen(w, a, b);
+        static_cast<TestUnit&>(b).fixedSite = true;
+        w.Networks().Insert(std::make_unique<Network>(a.networkId));  // the looker's network to know it
+    };
     const Case cases[] = {
-        {"far apart, short reach", 'S', 'S', [&](Arena&, TestUnit& a, TestUnit& b) { fit(a, 1, 120); fit(b, 6, 150); }, true},
+        {"far apart, short reach", 'S', 'S', [&](Arena&, Unit& a, Unit& b) { fit(a, 1, 120); fit(b, 6, 150); }, true},
         {"a's radar reaches, its platform ranges follow", 'S', 'S',
-         [&](Arena&, TestUnit& a, TestUnit&) {
+         [&](Arena&, Unit& a, Unit&) {
              fit(a, 1, 400);
              a.surfaceRange = 400;
          },
          false},
         {"b's air range reaches a flying a", 'P', 'S',
-         [](Arena&, TestUnit& a, TestUnit& b) {
+         [](Arena&, Unit& a, Unit& b) {
              a.SetAltitude(3000);
              b.airRange = 400;
          },
          false},
         // The step detects only within the platform's ranges: a sensor's own range opens no gate.
-        {"a radar's own range alone", 'S', 'S', [&](Arena&, TestUnit& a, TestUnit&) { fit(a, 1, 400); }, true},
-        {"an ESM's own range alone", 'S', 'S', [&](Arena&, TestUnit&, TestUnit& b) { fit(b, 6, 400); }, true},
+        {"a radar's own range alone", 'S', 'S', [&](Arena&, Unit& a, Unit&) { fit(a, 1, 400); }, true},
+        {"an ESM's own range alone", 'S', 'S', [&](Arena&, Unit&, Unit& b) { fit(b, 6, 400); }, true},
         {"a's platform range reaches", 'S', 'S',
-         [](Arena&, TestUnit& a, TestUnit&) { a.surfaceRange = a.subsurfaceRange = a.airRange = 400; }, false},
+         [](Arena&, Unit& a, Unit&) { a.surfaceRange = a.subsurfaceRange = a.airRange = 400; }, false},
         {"both radios reach, both report", 'S', 'S',
-         [](Arena&, TestUnit& a, TestUnit& b) {
+         [](Arena&, Unit& a, Unit& b) {
              a.maxCommRange = b.maxCommRange = 400;
              a.flags = a.flags | Unit::kFlagMutual;
              b.flags = b.flags | Unit::kFlagMutual;
          },
          false},
         {"only one radio reaches", 'S', 'S',
-         [](Arena&, TestUnit& a, TestUnit& b) {
+         [](Arena&, Unit& a, Unit& b) {
              a.maxCommRange = 400;
              b.maxCommRange = 100;
              a.flags = a.flags | Unit::kFlagMutual;
@@ -124,14 +138,14 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
          },
          true},
         {"radios reach, one does not report", 'S', 'S',
-         [](Arena&, TestUnit& a, TestUnit& b) {
+         [](Arena&, Unit& a, Unit& b) {
              a.maxCommRange = b.maxCommRange = 400;
              a.flags = a.flags | Unit::kFlagMutual;
          },
          true},
         {"both radios' own ranges reach", 'S', 'S',
-         [](Arena&, TestUnit& a, TestUnit& b) {
-             for (TestUnit* u : {&a, &b}) {
+         [](Arena&, Unit& a, Unit& b) {
+             for (Unit* u : {&a, &b}) {
                  auto radio = std::make_unique<Comm>(1);
                  radio->range = 400;
                  u->comms.Insert(std::move(radio));
@@ -140,61 +154,81 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
          },
          false},
         {"a's link-transmitting mark is stale", 'S', 'S',
-         [](Arena&, TestUnit& a, TestUnit& b) {
+         [](Arena&, Unit& a, Unit& b) {
              a.flags = a.flags | Unit::kFlagMutual | Unit::kFlagLinkTransmitting;
              b.flags = b.flags | Unit::kFlagMutual;
          },
          false},
         {"b's jammer on and reaching", 'S', 'S',
-         [&](Arena&, TestUnit&, TestUnit& b) {
+         [&](Arena&, Unit&, Unit& b) {
              fit(b, 7, 400);
              b.jammerOn = 1;
          },
          false},
-        {"b's jammer reaching but off", 'S', 'S', [&](Arena&, TestUnit&, TestUnit& b) { fit(b, 7, 400).state.SetRaw(sensor::kPassive); }, true},
-        {"a facility to be seen", 'S', 'F', onlySeen, false, true},
+        {"b's jammer reaching but off", 'S', 'S', [&](Arena&, Unit&, Unit& b) { fit(b, 7, 400).state.SetRaw(sensor::kPassive); }, true},
+        {"a facility to be seen", 'S', 'F', usable, false, true},
+        // Nothing else of a far step reaches a facility or anything a facility sees: never looked at.
+        {"a facility that cannot be used, to be seen", 'S', 'F', onlySeen, true},
         {"a facility within the looker's platform range", 'S', 'F',
-         [&](Arena& w, TestUnit& a, TestUnit& b) {
+         [&](Arena& w, Unit& a, Unit& b) {
              onlySeen(w, a, b);
              a.surfaceRange = a.subsurfaceRange = a.airRange = 400;
          },
          false},
         {"a facility seen by a jammer's victim", 'S', 'F',
-         [&](Arena& w, TestUnit& a, TestUnit& b) {
+         [&](Arena& w, Unit& a, Unit& b) {
              onlySeen(w, a, b);
              a.ecmList.Insert(std::make_unique<ECMRec>(2));
          },
          false},
-        {"a facility looking at a unit only seen", 'F', 'S', onlySeen, false, true},
-        {"a facility and a unit both sensing (a mutual step: installations link at any range)", 'S', 'F', nullptr, false},
-        {"a base to be seen", 'S', 'B', onlySeen, false, true},
+        {"a facility looking at a unit only seen", 'F', 'S', onlySeen, true},
+        {"a facility and a unit of its side both sensing (a mutual step: installations link at any range)", 'S', 'F',
+         [](Arena&, Unit&, Unit& b) { b.sideId = 1; }, false},
+        {"a facility and a unit of a side not friendly both sensing (their link would need comm range)", 'S', 'F', nullptr, true},
+        {"a base to be seen", 'S', 'B', usable, false, true},
+        {"a usable facility the looker's network cannot know (it has none)", 'S', 'F',
+         [&](Arena& w, Unit& a, Unit& b) {
+             usable(w, a, b);
+             w.Networks().RemoveAll();
+         },
+         true},
         {"perfect knowledge on a player side", 'S', 'S', realism(0x8, true), false},
         {"link-only realism on a player side", 'S', 'S', realism(0x1, true), false},
         {"perfect knowledge, computer sides", 'S', 'S', realism(0x8, false), true},
         {"other realism bits on a player side", 'S', 'S', realism(0x6, true), true},
-        {"b anchors a's link", 'S', 'S', [](Arena&, TestUnit& a, TestUnit& b) { a.networkLinkUnitId = b.GetId(); }, false},
-        {"a anchors b's link", 'S', 'S', [](Arena&, TestUnit& a, TestUnit& b) { b.networkLinkUnitId = a.GetId(); }, false},
-        {"a holds b's jamming", 'S', 'S', [](Arena&, TestUnit& a, TestUnit& b) { a.ecmList.Insert(std::make_unique<ECMRec>(b.GetId())); }, false},
-        {"b holds a's jamming", 'S', 'S', [](Arena&, TestUnit& a, TestUnit& b) { b.ecmList.Insert(std::make_unique<ECMRec>(a.GetId())); }, false},
-        {"a holds a gone jammer's record", 'S', 'S', [](Arena&, TestUnit& a, TestUnit&) { a.ecmList.Insert(std::make_unique<ECMRec>(99)); }, false},
+        {"b anchors a's link", 'S', 'S', [](Arena&, Unit& a, Unit& b) { a.networkLinkUnitId = b.GetId(); }, false},
+        {"a anchors b's link", 'S', 'S', [](Arena&, Unit& a, Unit& b) { b.networkLinkUnitId = a.GetId(); }, false},
+        {"a holds b's jamming", 'S', 'S', [](Arena&, Unit& a, Unit& b) { a.ecmList.Insert(std::make_unique<ECMRec>(b.GetId())); }, false},
+        {"b holds a's jamming", 'S', 'S', [](Arena&, Unit& a, Unit& b) { b.ecmList.Insert(std::make_unique<ECMRec>(a.GetId())); }, false},
+        {"a holds a gone jammer's record", 'S', 'S', [](Arena&, Unit& a, Unit&) { a.ecmList.Insert(std::make_unique<ECMRec>(99)); }, false},
         {"a holds a third live jammer's record", 'S', 'S',
-         [](Arena& w, TestUnit& a, TestUnit&) {
+         [](Arena& w, Unit& a, Unit&) {
              w.Units().Insert(std::make_unique<TestUnit>('S', 3));
              a.ecmList.Insert(std::make_unique<ECMRec>(3));
          },
          true},
-        {"a weapon", 'W', 'S', nullptr, false},
-        {"a sonobuoy line", 'S', 'L', nullptr, false},
-        {"b is a's target", 'S', 'S', [](Arena&, TestUnit& a, TestUnit& b) { a.targetId = b.GetId(); }, false},
-        {"culling off", 'S', 'S', [](Arena& w, TestUnit&, TestUnit&) { w.SetSpatialCulling(false); }, false},
+        {"a weapon", 'W', 'S', nullptr, false, false, true},
+        {"a sonobuoy line", 'S', 'L', nullptr, false, false, true},
+        {"a unit lettered as a weapon, of no weapon class: it senses as units do", 'W', 'S', nullptr, true},
+        {"b is a's target", 'S', 'S', [](Arena&, Unit& a, Unit& b) { a.targetId = b.GetId(); }, false},
+        {"culling off", 'S', 'S', [](Arena& w, Unit&, Unit&) { w.SetSpatialCulling(false); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeSession();
         World().Sides().AddSide(1);
         World().Sides().AddSide(2);
-        TestUnit& a = Place(c.letterA, 1, 1, 6.5, 4);
-        TestUnit& b = Place(c.letterB, 2, 2, 11.5, 4);  // 300 nm north
+        const auto make = [&](char letter, std::uint16_t id) -> std::unique_ptr<Unit> {
+            if (c.ownClass && letter == 'W') {
+                auto w = std::make_unique<Weapon>();
+                w->SetId(id);
+                return w;
+            }
+            if (c.ownClass && letter == 'L') return std::make_unique<SonobuoyLine>(id);
+            return std::make_unique<TestUnit>(letter, id);
+        };
+        Unit& a = PlaceUnit(make(c.letterA, 1), 1, 6.5, 4);
+        Unit& b = PlaceUnit(make(c.letterB, 2), 2, 11.5, 4);  // 300 nm north
         if (c.change) c.change(World(), a, b);
         World().ClearPassPairCounts();
         // Through the pass itself: the pair is offered once and passed over or not.
@@ -301,19 +335,26 @@ TEST_F(CullTest, AJammerLeavingTheWorldKeepsItsVictimsPairsWorked)
     EXPECT_EQ(a.ecmList.Count(), 0u) << "the step took the record out";
 }
 
-// The proof: a seeded 300-unit world stepped with culling on and off keeps the same generator state
-// and writes the same saved game after every step, in the same number of tick calls.
+// The proof: a seeded world stepped with culling (and the pass's index) on and off, with batches of
+// units, events and pairs a call and with one a call, keeps the same generator state and writes the
+// same saved game after every step.
 class CullingProof : public WorldFixture {
 protected:
+    struct Config {
+        bool culling = true;
+        std::uint32_t piecesPerCall = 0;  // units, events or pairs a call; 0: the phases' own batches
+        double eagerness_nm = 0;         // a cull made too eager
+        std::uint32_t dropNearEvery = 0;  // an index that forgets partners within reach
+    };
     struct Run {
         std::vector<RandomGen::Block> random;
         std::vector<std::string> saves;
         std::vector<int> calls;
         Arena::PairCounts pairs;
-        std::size_t contacts = 0, jamming = 0, links = 0, networks = 0;
+        std::size_t contacts = 0, jamming = 0, links = 0, networks = 0, identified = 0, routed = 0, planned = 0;
     };
 
-    Run Step(bool culling, int steps, bool large = false, double eagerness_nm = 0)
+    Run Step(const Config& config, int steps, bool large = false)
     {
         Run run;
         settings.randomSeed = 20260;
@@ -324,46 +365,82 @@ protected:
         if (large) {
             EXPECT_TRUE(largeworld::LoadMap(*session, dir.Dir()));
             largeworld::Populate(World(), 400, 9);
+            // Routes asked for as the run starts and again within it; installations to be identified,
+            // every other one sensing (those link with friendly sides at any range), sides 1 and 3
+            // friends.
+            largeworld::AskForRoutes(World(), 0, 8);
+            largeworld::AskForRoutes(World(), 31, 6);
+            for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+                if (u->TypeLetter() != 'F') continue;
+                static_cast<sensingworld::SensingUnit*>(u)->usable = true;
+                if (u->GetId() % 2) u->flags = u->flags | Unit::kFlagSenses;
+            }
+            World().Sides().SetPosture(1, 3, SideManager::Posture::Friendly);
+            World().Sides().SetPosture(3, 1, SideManager::Posture::Friendly);
         } else {
             EXPECT_TRUE(sensingworld::LoadMap(*session, dir.Dir()));
             sensingworld::Populate(World(), 300, 4);
         }
-        World().SetSpatialCulling(culling);
-        World().SetCullingEagerness(eagerness_nm);
+        World().SetSpatialCulling(config.culling);
+        World().SetCullingEagerness(config.eagerness_nm);
+        World().SetCullingIndexDropping(config.dropNearEvery);
+        World().SetPiecesPerCall(config.piecesPerCall);
         World().SetTimeCompression(15);
         std::uint32_t now_ms = 100000;
         for (int s = 0; s < steps; ++s) {
             run.calls.push_back(RunTickPass(now_ms));
+            run.planned += session->navigator->Queue().Count();
             run.random.push_back(World().Random().SaveBlock());
             ByteWriter w;
             EXPECT_TRUE(WriteGameFile(*session, w, false));
             run.saves.push_back(w.Data());
         }
         run.pairs = World().PassPairCounts();
-        for (Network* n = World().Networks().First(); n; n = IDListOf<Network>::Next(n)) run.contacts += n->Contacts().Count();
+        for (Network* n = World().Networks().First(); n; n = IDListOf<Network>::Next(n)) {
+            run.contacts += n->Contacts().Count();
+            for (Contact* c = n->Contacts().First(); c; c = IDListOf<Contact>::Next(c))
+                if (const Unit* u = World().Units().Find(c->GetId()); u && u->IsFacilityUsable()) ++run.identified;
+        }
         for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
             run.jamming += u->ecmList.Count();
             for (Comm* c = u->comms.First(); c; c = IDListOf<Comm>::Next(c)) run.links += c->linkedUnits.Count();
+            if (u->path.First()) ++run.routed;
         }
         run.networks = World().Networks().Count();
         return run;
+    }
+    /// Same generator state and same saved game after every step.
+    static bool Same(const Run& a, const Run& b)
+    {
+        return a.saves == b.saves && a.random == b.random;
+    }
+    static void ExpectSame(const Run& a, const Run& b)
+    {
+        ASSERT_EQ(a.saves.size(), b.saves.size());
+        for (std::size_t s = 0; s < a.saves.size(); ++s) {
+            SCOPED_TRACE("step " + std::to_string(s));
+            EXPECT_TRUE(a.random[s] == b.random[s]);
+            EXPECT_TRUE(a.saves[s] == b.saves[s]) << a.saves[s].size() << " bytes against " << b.saves[s].size();
+        }
     }
 };
 
 class CullingProofs : public CullingProof, public ::testing::WithParamInterface<bool> {};
 
-// The dense sensing world, and the wide one of three sides (ships in groups, aircraft, facilities,
-// jammers, six networks) where most pairs lie far apart.
+// The dense sensing world, and the wide one of three sides (ships in groups, aircraft, usable
+// installations, jammers, six networks, routes asked for during the run) where most pairs lie far
+// apart. The tick without culling, one piece a call, is the reference.
 TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
 {
     constexpr int kSteps = 5;
-    const Run on = Step(true, kSteps, GetParam());
-    const Run off = Step(false, kSteps, GetParam());
+    const Run off = Step({false, 1}, kSteps, GetParam());
+    const Run on = Step({true, 0}, kSteps, GetParam());
     ASSERT_EQ(on.saves.size(), static_cast<std::size_t>(kSteps));
     EXPECT_EQ(on.pairs.pairs, off.pairs.pairs);
     EXPECT_EQ(off.pairs.culled, 0u);
     EXPECT_GT(on.pairs.culled, on.pairs.pairs / 4) << "the box is wide enough for many pairs to be passed over";
     EXPECT_LT(on.pairs.culled, on.pairs.pairs) << "and close enough for others to be worked";
+    EXPECT_LT(on.pairs.visited, on.pairs.pairs - on.pairs.culled / 2) << "most pairs passed over are never looked at";
     // Real work happened: contacts reported and merged, jamming lists filled, comms linked.
     EXPECT_GT(on.contacts, 0u);
     EXPECT_GT(on.jamming, 0u);
@@ -372,25 +449,25 @@ TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
     EXPECT_EQ(on.contacts, off.contacts);
     if (GetParam()) {
         EXPECT_GT(on.pairs.fresh, 0u) << "facility pairs took the freshness-only path";
+        EXPECT_GT(on.identified, 0u) << "installations identified at any range";
+        EXPECT_GT(on.planned, 0u) << "the planner had queued routes at the end of some ticks";
+        EXPECT_GT(on.routed, 0u) << "and routes reached their units";
     }
-    for (int s = 0; s < kSteps; ++s) {
-        SCOPED_TRACE("step " + std::to_string(s));
-        EXPECT_EQ(on.calls[s], off.calls[s]);
-        EXPECT_TRUE(on.random[s] == off.random[s]);
-        EXPECT_TRUE(on.saves[s] == off.saves[s]) << on.saves[s].size() << " bytes against " << off.saves[s].size();
-    }
+    ExpectSame(on, off);
+    // Each way alone changes nothing either: the index with one piece a call, and batches without
+    // culling.
+    ExpectSame(Step({true, 1}, kSteps, GetParam()), off);
+    ExpectSame(Step({false, 0}, kSteps, GetParam()), off);
 }
 
-// The proof has teeth: a cull that passes over pairs a few tens of miles inside their gates changes the
-// world, and the comparison finds it.
-TEST_P(CullingProofs, ACullTooEagerIsCaught)
+// The proof has teeth: a cull that passes over pairs a few tens of miles inside their gates, or an index
+// that forgets a partner within reach now and then, changes the world, and the comparison finds it.
+TEST_P(CullingProofs, ACullTooEagerOrAPartnerDroppedIsCaught)
 {
     constexpr int kSteps = 5;
-    const Run eager = Step(true, kSteps, GetParam(), 40);
-    const Run off = Step(false, kSteps, GetParam());
-    bool differs = false;
-    for (int s = 0; s < kSteps; ++s) differs = differs || !(eager.random[s] == off.random[s]) || eager.saves[s] != off.saves[s];
-    EXPECT_TRUE(differs);
+    const Run off = Step({false, 1}, kSteps, GetParam());
+    EXPECT_FALSE(Same(Step({true, 0, 40}, kSteps, GetParam()), off)) << "too eager";
+    EXPECT_FALSE(Same(Step({true, 0, 0, 7}, kSteps, GetParam()), off)) << "a partner within reach dropped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, CullingProofs, ::testing::Values(false, true),

@@ -367,6 +367,7 @@ TEST_F(TickTest, DeletingAUnitUnderTheCursorsKeepsThePassGoing)
 {
     World().SetTimeCompression(15);
     for (std::uint16_t id = 1; id <= 4; ++id) AddUnit(id, Unit::kFlagSenses | Unit::kFlagDetectable, id);
+    World().SetPiecesPerCall(1);  // a unit (a pair) a call: the cursors stop between units
     RunPasses(1);
     log.clear();
     World().Tick(now_ms += 1000);  // phase 0 moved unit 1; the cursor is on unit 2

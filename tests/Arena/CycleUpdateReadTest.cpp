@@ -4,6 +4,7 @@
 // postures); the clock and calendar; synchronisation losses and damaged bodies.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ protected:
 
     /// A unit's full record, as it reads back through its class for the server's units: the test units
     /// keep values their record does not hold. The client's units hold what the records held.
-    static std::string UnitRecord(Unit& u, bool readBack)
+    std::string UnitRecord(Unit& u, bool readBack)
     {
         u.UpdateProjection();
         // In the saved-game mode the update's records are written and read in.
@@ -97,12 +98,15 @@ protected:
         ByteWriter once;
         u.Write(once);
         if (!readBack) return once.Data();
+        // The same record reads back the same: most units change in few updates.
+        const auto known = readBacks.find(once.Data());
+        if (known != readBacks.end()) return known->second;
         ByteReader r(once.Data());
         auto again = IDListTraits<Unit>::ReadNew(r);
         if (!again) return "unit " + std::to_string(u.GetId()) + " does not read back: " + r.Error();
         ByteWriter w;
         again->Write(w);
-        return w.Data();
+        return readBacks.emplace(once.Data(), w.Data()).first->second;
     }
     /// What both worlds must agree on, written with the world's own session current.
     std::string Image(Session& s)
@@ -209,7 +213,7 @@ protected:
             // (The test units have no mounts: an attack record would make the unit's record unreadable.)
             if (step == 14) World().Units().Find(3)->pendingAttacks.Erase(World().Units().Find(3)->pendingAttacks.Find(2));
             if (step == 20) World().Units().Erase(World().Units().Find(kRemoved));
-            if (step == 30) EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0);
+            if (step == 30) { EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0); }
             if (step == 35) point->SetLocation(DegPoint(5.5, 5));
             if (step == 40) blue.threats.Zones().Find(7)->SetTypeMask(6);
             if (step == 45) World().SetTimeCompression(0);
@@ -228,6 +232,8 @@ protected:
     }
 
     std::unique_ptr<Session> client;
+    /// Read-back records by the records written (UnitRecord).
+    std::map<std::string, std::string> readBacks;
     std::string error;
     std::size_t left = 0;
 };
@@ -290,7 +296,7 @@ TEST_F(CycleUpdateReadTest, APlayersCurrentNetworkFollowsItsFlagshipAndASpectato
     Client().Units().Insert(std::move(ship));
     Client().Networks().Insert(std::make_unique<Network>(2));
     Client().Networks().Insert(std::make_unique<Network>(3));
-    Client().Sides().Find(1)->operations.SetCurrentUnit(4);
+    Client().Sides().Find(1)->operations.RestoreCurrentUnit(4);
     SetCurrentSession(session.get());
     static std::uint16_t localSide = 0;
     static bool spectator = true;

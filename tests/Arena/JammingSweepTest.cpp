@@ -104,10 +104,17 @@ protected:
 
         // A jammer leaves halfway through the pairwise pass: units already stepped keep its record
         // until their next step, in the next pass.
+        // The pass goes pair by pair, every pair looked at, so both runs stop at the same place in it
+        // (how many pairs the index passes over differs with the sweeps' count); culling comes back for
+        // the rest of the pass.
+        World().SetSpatialCulling(false);
+        World().SetPiecesPerCall(1);
         do World().Tick(now_ms += 1000);
         while (World().GetPhase() != Arena::kPairs);
         for (int i = 0; i < 3000; ++i) World().Tick(now_ms += 1000);
         EXPECT_EQ(World().GetPhase(), Arena::kPairs) << "still in the pass";
+        World().SetSpatialCulling(true);
+        World().SetPiecesPerCall(0);
         Unit* gone = MostHeldJammer();
         if (!gone) {
             ADD_FAILURE() << "no jamming records to lose";

@@ -599,6 +599,23 @@ TEST_F(MainLoopTest, UserEventQueuedByAnotherRunsInTheSamePass)
     EXPECT_TRUE(UserEventQueueEmpty());
 }
 
+// Long work in steps: one step a pass, before the pass's input event, again while it asks for it; a
+// step posted by a step waits for the next pass.
+TEST_F(MainLoopTest, AStepRunsOnceAPassUntilItIsDone)
+{
+    std::vector<std::string> log;
+    int left = 3;
+    PostMainLoopStep([&] {
+        log.push_back("step " + std::to_string(left) + " after " + std::to_string(pumps) + " pumps");
+        if (--left == 0) PostMainLoopStep([&] { log.push_back("then"); return false; });
+        return left > 0;
+    });
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(MainLoopPass(CommandLineOptions{}));
+    EXPECT_EQ(log, (std::vector<std::string>{"step 3 after 0 pumps", "step 2 after 1 pumps", "step 1 after 2 pumps", "then"}));
+    EXPECT_FALSE(MainLoopStepWaiting());
+    EXPECT_EQ(pumps, 5);
+}
+
 TEST_F(MainLoopTest, AutoRunRepeatsTheScenario)
 {
     TempFolder folder("autorun");

@@ -168,10 +168,20 @@ TEST_F(SessionTest, TheWeatherStepsEveryCycleWithTheAlarmsFlag)
     session->weather.weather = std::move(w);
     World().SetTimeCompression(900);
     ScheduleAlarmEvent();
-    ASSERT_TRUE(CycleUntil([&] { return std::count(updates.begin(), updates.end(), 1) >= 2; }));
+    // The planner is no longer stepped once a cycle: the tick opens with its slice, which with nothing
+    // queued is one look.
+    std::uint8_t previous = Arena::kClock;
+    std::uint32_t ticks = 0;
+    ASSERT_TRUE(CycleUntil([&] {
+        if (std::count(updates.begin(), updates.end(), 1) >= 2) return true;
+        if (World().GetPhase() == Arena::kMovement && previous != Arena::kMovement) ++ticks;  // the next cycle opens a tick
+        previous = World().GetPhase();
+        return false;
+    }));
     const std::size_t cycles = updates.size();
     EXPECT_GT(cycles, 2u);
-    EXPECT_EQ(session->navigator->Steps(), cycles);
+    EXPECT_EQ(session->navigator->Steps(), ticks);
+    EXPECT_LT(ticks, cycles);
     EXPECT_EQ(session->weather.updateDue, 0);
 }
 

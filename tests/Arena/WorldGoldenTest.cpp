@@ -9,8 +9,6 @@
 
 #include "Arena/MainLoop.h"
 #include "navigation/Navigator.h"
-#include "navigation/PathRequestEvents.h"
-#include "Arena/Entities/WorldAccessors.h"
 #include "support/GoldenRun.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
@@ -62,6 +60,14 @@ TEST_F(WorldGolden, TheFullWorldStepsAsItDidWhenItsDigestsWereTaken)
     Check(goldenrun::kFullUnits);
 }
 
+TEST_F(WorldGolden, TheDoubledWorldStepsAsItDidWhenItsDigestsWereTaken)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "too slow under the sanitizers; bench_world checks it in the release build";
+#endif
+    Check(goldenrun::kDoubleUnits);
+}
+
 // The main loop's passes run a game tick's calls back to back: the world, its planner's slices and what
 // is saved come out as with one call a pass.
 TEST_F(WorldGolden, PassesRunningCallsBackToBackStepTheWorldAsOneCallAPass)
@@ -76,17 +82,8 @@ TEST_F(WorldGolden, PassesRunningCallsBackToBackStepTheWorldAsOneCallAPass)
         TempFolder dir("golden");
         ASSERT_TRUE(goldenrun::Build(*session, dir.Dir(), goldenrun::kSmallUnits));
         SetMainLoopBatching(batched != 0);
-        // Ships sent round the islands: routes the planner works on over many calls.
-        std::vector<const Unit*> ships;
-        for (const Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
-            if (u->TypeLetter() == 'S') ships.push_back(u);
-        for (std::size_t i = 0; i < 12 && 2 * i + 1 < ships.size(); ++i) {
-            const Unit& from = *ships[i];
-            const double island[][2] = {{4.5, 4.5}, {12.5, 9.5}, {18.5, 17.5}};
-            const auto& c = island[i % 3];
-            ScheduleEvent(new RequestNavigationEvent(DegPoint(c[0] + 0.05 * (i % 4), c[1] - 0.9), DegPoint(c[0], c[1] + 0.9),
-                                                     from.GetId(), 2, from.sideId));
-        }
+        // The golden world's ships ask for routes round the islands: the planner works on them over
+        // many ticks.
         int passes = 0;
         while (World().GameTime() < 300 || World().GetPhase() != Arena::kPacing) {
             if (session->navigator->Queue().Count() != 0) ++planned[batched];

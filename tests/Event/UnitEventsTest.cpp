@@ -4,10 +4,13 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/CreateEvent.h"
 #include "Event/DamageEffectEvents.h"
+#include "Event/DeleteUnitEvent.h"
 #include "Event/MessageEvents.h"
 #include "Event/RemoteUnitEvents.h"
 #include "Event/UnitFateEvents.h"
 #include "MISSION/MissionUnitRec.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -115,7 +118,7 @@ TEST_F(UnitEventsTest, LaterFateEventsSupersedeEarlierOnes)
 TEST_F(UnitEventsTest, DestroyedUnitIsMarkedAndLeavesAfterTheDelay)
 {
     auto& u = AddUnit(4);
-    World().Sides().Find(1)->operations.SetCurrentUnit(4);
+    World().Sides().Find(1)->operations.RestoreCurrentUnit(4);
     UnitDestroyedEvent e(4, 30);
     EXPECT_FALSE(e.HandleEvent());
     EXPECT_TRUE(u.IsRemoved());
@@ -241,4 +244,35 @@ TEST_F(UnitEventsTest, ModelMessageIsDueAfterItsDelay)
     DamageModelMessageEvent e(3, 180);
     EXPECT_EQ(e.GetTime(), 1180u);
 }
+}  // namespace
+
+namespace {
+
+TEST_F(UnitEventsTest, ADeletedUnitTakesItsFreshAndFirmTracksOutOfEveryNetwork)
+{
+    World().SetGameTime(1000);
+    struct Case { const char* name; std::uint32_t seenAgo; std::uint16_t flags; bool dropped; };
+    const Case cases[] = {{"seen 30 s ago", 30, 0, true},
+                          {"seen 31 s ago", 31, 0, false},
+                          {"old but held by flag 0x08", 31, 0x08, true},
+                          {"old but held by flag 0x10", 500, 0x10, true}};
+    std::uint16_t id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testunit::TestUnit& gone = AddUnit(id++, 2);
+        Network* net = World().Networks().Insert(std::make_unique<Network>(id++));
+        net->AddContact(std::make_unique<Contact>(gone, 1));
+        Contact* track = net->FindContact(gone.GetId());
+        ASSERT_NE(track, nullptr);
+        track->lastDetectionTime = World().GameTime() - c.seenAgo;
+        track->detectionFlags = c.flags;
+        const std::uint16_t goneId = gone.GetId();
+        DeleteUnitEvent(goneId, World().GameTime()).HandleEvent();
+        EXPECT_EQ(FindUnit(goneId), nullptr);
+        Contact* left = net->FindContact(goneId);
+        ASSERT_NE(left, nullptr) << "the network's upkeep removes it";
+        EXPECT_EQ((left->changeFlags & Contact::kDropped) != 0, c.dropped);
+    }
+}
+
 }  // namespace

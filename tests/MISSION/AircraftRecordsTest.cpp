@@ -155,7 +155,7 @@ TEST_F(AircraftRecordsTest, AHostsListKeepsItsHighestEntryIdAndOlderFilesReadWit
         ByteReader r(b);
         const bool ok = list->Read(r) && list->ReadHighestId(r);
         EXPECT_EQ(ok, expectOk) << r.Error();
-        if (ok) EXPECT_EQ(r.Left(), 0u);
+        if (ok) { EXPECT_EQ(r.Left(), 0u); }
         return list;
     };
     EXPECT_EQ(readBack(bytes)->NextFreeId(), 6);

@@ -2,6 +2,8 @@
 // the end of the mission, the hand-back of references, and the kind's default parameter set.
 #include <gtest/gtest.h>
 
+#include "Arena/ScenarioHeader.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +121,28 @@ TEST_F(InterceptMissionTest, WithoutMembersOrTargetsTheMissionEnds)
     m->RefreshTargets(net);
     EXPECT_TRUE(m->TargetIds().empty());
     EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
+TEST_F(InterceptMissionTest, AnInterceptReadWithoutMembersEndsAtItsSidesNextPass)
+{
+    Target(60, 0x1);
+    const std::uint16_t id = side->operations.CreateInterceptMission({60});
+    ASSERT_NE(side->operations.FindMission(id), nullptr);
+    // The side's own ship, in no mission: the side's missions are passed over.
+    Ship& dd = AddShip(31, sea);
+    dd.sideId = 2;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, OperationsManager::kNoMission));
+    // As an older save holds it: no member record, no aircraft.
+    RegisterVesselClasses();
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    Restart(Save(*session));
+    side = FindSide(2);
+    ASSERT_NE(side->operations.FindMission(id), nullptr) << "read back as it was";
+    RunUntil(World().GameTime() + 120);
+    MissionRec* left = side->operations.FindMission(id);
+    EXPECT_EQ(left, nullptr) << "ended and deleted; flags " << (left ? left->flags.Get() : 0) << " members " << (left ? left->units.Count() : 0);
+    RegisterUnitClass('S', {});
+    RegisterUnitClass('U', {});
 }
 
 TEST_F(InterceptMissionTest, AnInterceptOrderThatGetsNoMemberLeavesNoMission)

@@ -166,6 +166,9 @@ TEST_F(MissionEngineTest, MovingToNoMissionWithResetStopsReleasesAndAttachesWith
 
 TEST_F(MissionEngineTest, GroupRulesDecideWhetherAUnitBringsItsGroup)
 {
+    // Side 1's units as the computer moves them: the side is not shown, so its first assigned unit
+    // becoming its current unit does not put its network on the player's screen.
+    World().Sides().SetCurrentSide(2);
     // A ship whose group holds only aircraft besides brings the whole group.
     AddUnit('S', 10);
     AddUnit('P', 11);
@@ -1367,7 +1370,7 @@ TEST_F(InterceptPlanningTest, AnAircraftMeetsAMovingAircraftWhereItWillBeOrFinds
         fighter.minWeaponRange = 20;
         std::uint32_t outsideTime = 0;
         EXPECT_EQ(plain->ComputeInterceptPoint(aim, &bandit, fighter, rec, level, altitude, outsideTime, true), row.met);
-        if (ok) EXPECT_LT(outsideTime, time_s);
+        if (ok) { EXPECT_LT(outsideTime, time_s); }
         fighter.weaponRange = 0;
         fighter.minWeaponRange = 0;
         FindNetwork(5)->Contacts().Erase(&bandit);

@@ -482,9 +482,12 @@ TEST_F(MissionRecords, NewMissionsAreWeaponsFreeAsPlottedIs)
     EXPECT_TRUE(MissionRec(9, "Free", &side).IsWeaponsFree());
     side.operations.Missions().Erase(side.operations.FindMission(OperationsManager::kPlotted));
     EXPECT_FALSE(MissionRec(9, "None", &side).IsWeaponsFree()) << "a side without a Plotted mission";
-    // A computer side's missions are weapons free whatever the flag says.
+    // A computer side's missions keep the setting they have; its standing missions fight freely.
     side.playerFlag = 0;
-    EXPECT_TRUE(MissionRec(9, "Computer", &side).IsWeaponsFree());
+    EXPECT_FALSE(MissionRec(9, "Computer", &side).IsWeaponsFree()) << "no Plotted mission to follow: made tight";
+    EXPECT_TRUE(side.operations.FindMission(OperationsManager::kNoMission)->IsWeaponsFree());
+    Side computer(2, "Red");
+    EXPECT_TRUE(MissionRec(9, "Computer", &computer).IsWeaponsFree()) << "as its Plotted mission";
 }
 
 TEST_F(MissionRecords, ManagerRoundTripKeepsMissionsAndRefusesDamage)
@@ -496,7 +499,7 @@ TEST_F(MissionRecords, ManagerRoundTripKeepsMissionsAndRefusesDamage)
     EXPECT_EQ(ops.NextMissionId(), 4);
     ops.AssignUnit(20, id);
     ops.AssignUnit(21, OperationsManager::kPlotted);
-    ops.SetCurrentUnit(20);
+    ops.RestoreCurrentUnit(20);
     ByteWriter w;
     ASSERT_TRUE(ops.Write(w));
 

@@ -401,8 +401,9 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersS
         }
         for (const std::uint16_t f : fighters) ASSERT_NE(FindUnit(f), nullptr) << f << " lost; " << Summary();
         for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
-            if (auto* w = dynamic_cast<Weapon*>(u); w && w->targetId != 0)
+            if (auto* w = dynamic_cast<Weapon*>(u); w && w->targetId != 0) {
                 EXPECT_EQ(w->targetId.Get(), targetOf[w->shooterId]) << u->GetId() << " from " << w->shooterId.Get();
+            }
     }
     ASSERT_NE(downed, 0) << "the fighters' missiles shoot a bomber down; " << Summary();
     EXPECT_GE(Computer().weaponTally[id::kSam][weapon::fate::kHit], 1u);
@@ -432,7 +433,7 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersS
     EXPECT_EQ(net->FindContact(kBomberB), nullptr);
     EXPECT_EQ(ops.FindMission(airStrike), nullptr) << "the intercept disbands with its targets; " << Summary();
     for (const std::uint16_t f : fighters)
-        if (FindUnit(f)) EXPECT_NE(ops.MissionOf(f), airStrike) << f;
+        if (FindUnit(f)) { EXPECT_NE(ops.MissionOf(f), airStrike) << f; }
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)

@@ -21,6 +21,7 @@
 #include "common/DialogSpec.h"
 #include "gameui/FormWindowState.h"
 #include "gameui/Game2UIThreats.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "Map/Map.h"
@@ -68,6 +69,15 @@ protected:
         const std::uint16_t id = side->operations.CreateZonedMission("Zone", points, code);
         return id ? dynamic_cast<ZonedMission*>(side->operations.FindMission(id)) : nullptr;
     }
+    /// A code-4 mission over the two points that takes them in turn.
+    ZonedMission* Sequential(std::uint16_t a, std::uint16_t b)
+    {
+        ZonedMission* m = Create(4, {a, b});
+        if (!m) return nullptr;
+        m->parameters = AdoptSmart<PropertySet>(new PropertySet);
+        m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+        return m;
+    }
     Side* side = nullptr;
 };
 
@@ -106,6 +116,28 @@ TEST_F(ZonedMissionTest, EveryZonedKindWritesReadsAndWritesTheSameBytes)
         back->AfterLoad();
         EXPECT_TRUE(zoned->zoneBox == m->zoneBox) << k.code;
     }
+}
+
+// The zone the mission windows show and edit is the mission's own: it is saved with the side's missions,
+// and a load shows and edits the same points.
+TEST_F(ZonedMissionTest, TheZoneTheMissionWindowsEditIsSavedWithTheMission)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg)), c = Point(At(sea, 20 * kNm, 0));
+    ZonedMission* m = Create(1, {c, a});
+    ASSERT_NE(m, nullptr);
+    OperationsManager& ops = side->operations;
+    m->AddReferencePoints({b});
+    EXPECT_EQ(ops.MissionZone(m->Id()), (std::vector<std::uint16_t>{a, b, c}));
+    const std::string shown = ops.MissionDescription(m->Id());
+    EXPECT_NE(shown.find(" " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c)), std::string::npos) << shown;
+    ByteWriter w;
+    ASSERT_TRUE(ops.Write(w));
+    Side copy(2, "Red");
+    ByteReader r(w.Data());
+    ASSERT_TRUE(copy.operations.Read(r)) << r.Error();
+    EXPECT_EQ(copy.operations.MissionZone(m->Id()), (std::vector<std::uint16_t>{a, b, c}));
+    EXPECT_EQ(copy.operations.MissionDescription(m->Id()), shown);
+    EXPECT_FALSE(copy.operations.MissionZone(OperationsManager::kNoMission)) << "a standing mission has no zone";
 }
 
 TEST_F(ZonedMissionTest, CountsBeyondTheBytesLeftFailWithAReasonAndInsertNothing)
@@ -307,10 +339,8 @@ TEST_F(ZonedMissionTest, CyclicWrapsPastTheLastPointAndAnEmptyZoneAnswersFalseWi
 TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
 {
     const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
-    ZonedMission* m = Create(4, {a, b});
+    ZonedMission* m = Sequential(a, b);
     ASSERT_NE(m, nullptr);
-    m->parameters = AdoptSmart<PropertySet>(new PropertySet);
-    m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
     const LatLonPoint last = At(sea, 10 * kNm, 90 * kDeg);
     AddShip(31, last).sideId = 2;
     Ship& other = AddShip(32, At(last, 6 * kNm, 180 * kDeg));
@@ -330,7 +360,114 @@ TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
     EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
 }
 
+TEST_F(ZonedMissionTest, TheZoneEndMeasuresFromTheMembersOwnUnit)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
+    ZonedMission* m = Sequential(a, b);
+    ASSERT_NE(m, nullptr);
+    const LatLonPoint last = At(sea, 10 * kNm, 90 * kDeg);
+    Ship& self = AddShip(31, At(last, 6 * kNm, 0));
+    self.sideId = 2;
+    AddShip(32, last).sideId = 2;
+    MissionUnitRec* rec = m->AddNewUnit(31);
+    m->AddNewUnit(32);
+    rec->zoneWaypoint = b;
+    // Asked about the last point itself, where the other member is, the member is still 6 nm off it.
+    LatLonPoint p;
+    EXPECT_FALSE(m->SelectZoneWaypoint(*rec, last, kNm, p));
+    EXPECT_EQ(m->flags & MissionRec::kEnded, 0u) << "waits: the members are 6 nm apart";
+    self.SetLocation(At(last, 4 * kNm, 0));
+    EXPECT_FALSE(m->SelectZoneWaypoint(*rec, last, kNm, p));
+    EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
+// ---- The side's current unit ------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, TheCurrentUnitIsAMissionsUnitAGroupsLeaderAndOneIsChosenWhenItGoes)
+{
+    World().Sides().SetCurrentSide(2);
+    OperationsManager& ops = side->operations;
+    Ship& first = AddShip(31, sea);
+    Ship& second = AddShip(32, At(sea, 5 * kNm, 0));
+    Ship& loose = AddShip(33, At(sea, 9 * kNm, 0));
+    Group& g = AddGroup(40, sea);
+    for (Unit* u : {static_cast<Unit*>(&first), static_cast<Unit*>(&second), static_cast<Unit*>(&loose), static_cast<Unit*>(&g)})
+        u->sideId = 2;
+    g.AddMember(32, nullptr);
+    first.networkId = 5;
+    second.networkId = 6;
+    ASSERT_TRUE(ops.AssignUnitToMission(31, OperationsManager::kNoMission));
+    ASSERT_TRUE(ops.AssignUnitToMission(40, OperationsManager::kNoMission));
+    EXPECT_EQ(ops.SetCurrentUnit(33), 0) << "a unit in no mission is refused";
+    EXPECT_NE(ops.CurrentUnit(), 33);
+    EXPECT_EQ(ops.SetCurrentUnit(40), 32) << "a group gives its leader";
+    EXPECT_EQ(ops.CurrentUnit(), 32);
+    EXPECT_EQ(World().CurrentNetworkId(), 6) << "the displayed side shows the leader's network";
+    EXPECT_EQ(ops.SetCurrentUnit(31), 31);
+    EXPECT_EQ(World().CurrentNetworkId(), 5);
+    // The current unit destroyed: the side chooses another.
+    first.MarkRemoved();
+    EXPECT_NE(ops.CurrentUnit(), 0);
+    EXPECT_NE(ops.CurrentUnit(), 31);
+}
+
+TEST_F(ZonedMissionTest, TheStatusBoardShowsAShipsMissionTargetTaskLightAndDamageReport)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    ZonedMission* m = Create(2, {a, b});
+    ASSERT_NE(m, nullptr);
+    m->SetName("Picket");
+    Ship& dd = AddShip(31, sea);
+    dd.sideId = 2;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, m->Id()));
+    Network& net = *World().Networks().Insert(std::make_unique<Network>(7));
+    dd.networkId = net.GetId();
+    Ship& stranger = AddShip(50, At(sea, 10 * kNm, 0));
+    stranger.sideId = 1;
+    auto c = std::make_unique<Contact>(stranger, 1);
+    c->name = "Bandit";
+    net.Contacts().Insert(std::move(c));
+    m->FindUnitRec(31)->ChangeTask(2, 0x1, 50);
+    UnitStatusInfo r;
+    dd.GetStatus(r);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kMission), "Picket");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTask), "Intercept Contact");
+    char track[16] = {};
+    net.FindContact(50)->GetTrackLabel(track, sizeof track);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTarget), std::string(track) + "- Bandit");
+    const std::string light = r.Text(UnitStatusInfo::kLight);
+    EXPECT_TRUE(light == "Daylight" || light == "Darkness" || light == "Twilight") << light;
+    EXPECT_NE(r.flags & UnitStatusInfo::kDamageReport, 0) << "a ship's board shows its damage report";
+    // Out of its mission's task: no target, the patrol's own word for awaiting.
+    m->FindUnitRec(31)->ChangeTask(MissionUnitRec::kTaskAwaiting, 0, 0);
+    dd.GetStatus(r);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTarget), "");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTask), "Patrolling");
+}
+
 // ---- Patrol creation and contact rules ---------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, AComputerSidesMissionKeepsItsWeaponsSetting)
+{
+    ASSERT_EQ(side->playerFlag, 0) << "side 2 is the computer's";
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    auto* p = dynamic_cast<PatrolMissionRec*>(Create(2, {a, b}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsWeaponsFree()) << "a new mission takes the standing missions' freedom";
+    EXPECT_TRUE(side->operations.FindMission(OperationsManager::kNoMission)->IsWeaponsFree());
+    EXPECT_TRUE(side->operations.FindMission(OperationsManager::kPlotted)->IsWeaponsFree());
+    AddShip(50, At(sea, 10 * kNm, 0)).sideId = 1;
+    Contact hostile;
+    hostile.SetId(50);
+    hostile.category = 0x1;
+    hostile.markedHostile = 1;
+    hostile.location = sea;
+    EXPECT_TRUE(p->IsContactEngageable(hostile));
+    // Set weapons tight in its settings: it engages a ship no more.
+    p->SetWeaponsFree(false);
+    EXPECT_FALSE(p->IsWeaponsFree());
+    EXPECT_FALSE(p->IsContactEngageable(hostile));
+}
 
 TEST_F(ZonedMissionTest, PatrolMasksAndFlagsByCodeAndOnePointIsRefused)
 {
@@ -411,6 +548,34 @@ TEST_F(ZonedMissionTest, RestrictedPatrolsIgnoreAHostileJustOutsideTheBoxAndTheE
     EXPECT_EQ(p->ClassifyContact(edge, net), MissionRec::kIgnore);
 }
 
+
+TEST_F(ZonedMissionTest, EveryPatrolKindEvadesATorpedoInItsZone)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 45 * kDeg));
+    World().Sides().Find(2)->SetPosture(1, 1);
+    AddShip(60, sea).sideId = 1;
+    std::uint16_t member = 31;
+    for (std::uint16_t code = 1; code <= 3; ++code) {
+        SCOPED_TRACE(code);
+        auto* p = dynamic_cast<PatrolMissionRec*>(Create(code, {a, b}));
+        ASSERT_NE(p, nullptr);
+        p->UpdateZoneBounds();
+        AddShip(member, sea).sideId = 2;
+        p->AddNewUnit(member++);
+        Network net(9);
+        Contact torpedo;
+        torpedo.SetId(60);
+        torpedo.category = 0x800;
+        torpedo.side = 1;
+        torpedo.detectionFlags = Contact::kSideKnown;
+        torpedo.location = sea;
+        ASSERT_TRUE(p->IsTargetOfConcern(torpedo, net, false));
+        EXPECT_EQ(p->ClassifyContact(torpedo, net), MissionRec::kEvade);
+        p->EvaluateContact(net, torpedo);
+        EXPECT_EQ(p->watchedTargets.size(), 1u) << "tracked";
+        EXPECT_EQ(p->candidateTargets.size(), 1u) << "and a candidate to engage";
+    }
+}
 
 TEST_F(ZonedMissionTest, APatrolSendsInterceptorsUntilTheirWeaponsReachTheMeanThreat)
 {
@@ -825,13 +990,23 @@ TEST_F(ZonedMissionTest, EachZonedKindHasItsDefaultSet)
                          Case{"MissionDefault_Recon", "SearchBreakoffMin", 40},
                          Case{"MissionDefault_ElectronicSupport", "DefaultRadarIntermittanceActiveVariance", 25},
                          Case{"MissionDefault_ElectronicSupport", "SearchBreakoffMin", 40},
-                         Case{"MissionDefault_GroundRecon", "StandardThrottle[Air]", 2}}) {
+                         Case{"MissionDefault_GroundRecon", "StandardThrottle[Air]", 2},
+                         Case{"MissionDefault_GroundRecon", "Mission_PatrolWaypointSelection", 1},
+                         Case{"MissionDefault_GroundRecon", "Mission_NavPointBaseStandard", 100},
+                         Case{"MissionDefault_GroundRecon", "Mission_NavPointVarianceStandard", 0}}) {
         SmartPointer<PropertySet> set;
         ASSERT_TRUE(GetPropertySet(k.set, set)) << k.set;
-        std::int32_t v = 0;
+        std::int32_t v = -1;
         EXPECT_TRUE(set->GetInteger(k.key, v)) << k.set << " " << k.key;
         EXPECT_EQ(v, k.value) << k.set << " " << k.key;
     }
+    // A ground-recon sortie flies its points in order, stays high over ships and never closes to attack.
+    SmartPointer<PropertySet> ground;
+    ASSERT_TRUE(GetPropertySet("MissionDefault_GroundRecon", ground));
+    double high = 0;
+    EXPECT_TRUE(ground->GetReal("InterceptAltitude[Air][Surface]", high));
+    EXPECT_EQ(high, 50001.0);
+    EXPECT_TRUE(ground->HasProperty("Mission_DoNotCloseToAttack"));
 }
 
 
@@ -917,11 +1092,13 @@ TEST_F(ZonedMissionTest, AnAswPatrolMirrorsItsBoxOnlyIntoTheThreatZoneItsIdNames
     const auto view = GetThreatPoly(2, asw->threatZoneId);
     ASSERT_TRUE(view.has_value());
     ASSERT_GE(view->points.size(), 4u);
-    // The zone keeps its own winding: the four corners are there in some order.
+    // The four corners in the box's order: north-west, north-east, south-east, south-west.
     const Q7Rect& box = asw->zoneBox;
-    for (const LatLonPoint& corner : {box.corner1, LatLonPoint(box.corner1.latitude, box.corner2.longitude), box.corner2,
-                                      LatLonPoint(box.corner2.latitude, box.corner1.longitude)})
+    const std::vector<LatLonPoint> corners = {box.corner1, LatLonPoint(box.corner1.latitude, box.corner2.longitude), box.corner2,
+                                              LatLonPoint(box.corner2.latitude, box.corner1.longitude)};
+    for (const LatLonPoint& corner : corners)
         EXPECT_NE(std::find(view->points.begin(), view->points.end(), corner), view->points.end());
+    EXPECT_EQ(std::vector<LatLonPoint>(view->points.begin(), view->points.begin() + 4), corners);
 }
 
 TEST_F(ZonedMissionTest, APatrolsOwnSetIsClampedToFifteenSecondsForItsTargetClassesOnly)

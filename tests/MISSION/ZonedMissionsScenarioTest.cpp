@@ -278,8 +278,9 @@ TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBy
     const std::uint32_t endedAt = World().GameTime();
     std::vector<LatLonPoint> where;
     for (std::uint16_t id : ships) where.push_back(FindUnit(id)->location);
-    // The ASW patrol's destroyer is left out: its drift setting is the fixture's 0 knots.
-    for (std::size_t i : {0, 2, 3}) EXPECT_NE(where[i], start[i]) << "member " << ships[i] << " moved";
+    // The ASW patrol's destroyer too, whose drift setting is the fixture's 0 knots: it drifts at its
+    // slowest way on.
+    for (std::size_t i : {0, 1, 2, 3}) EXPECT_NE(where[i], start[i]) << "member " << ships[i] << " moved";
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
     const std::string end = missionBytes();
 
@@ -289,6 +290,30 @@ TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBy
     for (std::size_t i = 0; i < ships.size(); ++i) EXPECT_EQ(FindUnit(ships[i])->location, where[i]) << "unit " << ships[i];
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
     EXPECT_TRUE(missionBytes() == end) << "the same missions at four hours";
+}
+
+TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerDriftsFromLegToLegAtItsSlowestWayOn)
+{
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {sea, At(sea, 20 * kNm, 90 * kDeg), At(sea, 20 * kNm, 180 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Screen", points, 3);
+    Ship& dd = AddShip(kShip, At(sea, 5 * kNm, 135 * kDeg));
+    dd.sideId = kComputerSide;
+    ASSERT_EQ(dd.GetMaxSpeedAtAltitude(0, dd.altitude, false), 0) << "the fixture's destroyer has no way on at idle";
+    ASSERT_TRUE(computer.operations.AssignUnitToMission(kShip, id));
+    MissionRec::StepLater(kShip, 0);
+    int driftsEnded = 0;
+    std::uint16_t last = 0;
+    for (int minute = 0; minute < 6 * 60; ++minute) {
+        RunUntil(World().GameTime() + 60);
+        const MissionUnitRec* rec = Patrol(id) ? Patrol(id)->FindUnitRec(kShip) : nullptr;
+        ASSERT_NE(rec, nullptr);
+        if (last == 4 && rec->task != 4) ++driftsEnded;
+        last = rec->task;
+    }
+    EXPECT_GE(driftsEnded, 2) << "its drift legs end at their points";
 }
 
 TEST_F(ZonedMissionsScenarioTest, TheRecordingOfTheFourKindsPlaysFrameByFrameBothWays)
@@ -713,7 +738,9 @@ TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceSendsItsSortieToAFacilityInIts
         ASSERT_LE(up.size(), 1u) << "one aircraft at a time, at " << World().GameTime();
         if (firstId == 0 && !up.empty()) firstId = up.front()->GetId();
         if (firstId == 0) continue;
-        const MissionUnitRec* rec = ground->FindUnitRec(firstId);
+        // Its points flown in order, the mission disbands once its sortie is done: looked up each time.
+        ground = dynamic_cast<GroundReconRec*>(computer.operations.FindMission(id));
+        const MissionUnitRec* rec = ground ? ground->FindUnitRec(firstId) : nullptr;
         sent = sent || (rec && rec->task == 5 && rec->taskTarget == kBunkerId);
         landed = FindUnit(firstId) == nullptr;
         if (!landed) {
@@ -781,7 +808,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     }
     ASSERT_NE(group, nullptr) << "the fighters went up as one air group";
     EXPECT_NE(group->CurrentPropulsion(), nullptr);
-    if (const Propulsion* p = group->CurrentPropulsion()) EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle";
+    if (const Propulsion* p = group->CurrentPropulsion()) { EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle"; }
     EXPECT_TRUE(patrolling) << "past its join step";
     EXPECT_GT(farthest, 20.0 * kNm) << "out towards its zone, not circling the carrier";
     EXPECT_GT(fighterOut, 20.0 * kNm) << "the fighters go with it";
@@ -831,8 +858,9 @@ TEST_F(ZonedAirScenarioTest, ATransitsFightersFromAnOutsideHostPassItsPointsWait
                 rec && rec->zoneWaypoint != 0 && (groupWaypoints.empty() || groupWaypoints.back() != rec->zoneWaypoint))
                 groupWaypoints.push_back(rec->zoneWaypoint);
             for (Plane* f : Fighters())
-                if (f->groupId == groupId)
+                if (f->groupId == groupId) {
                     EXPECT_LE(NavMath::RangeFromTo(group->location, f->location), 10 * kNm) << "fighter " << f->GetId() << " with its group";
+                }
             shipToGroup = NavMath::RangeFromTo(dd.location, group->location);
         }
         for (Plane* f : Fighters()) flown.insert(f->GetId());

@@ -223,7 +223,7 @@ TEST_F(ClientLobbyExecuteTest, ADamagedLobbyOrChatBodyIsRefusedWholeAndEndsTheCo
         std::string body;
     };
     const Case cases[] = {
-        {"chat cut short", 2, cut(body(MsgChat(0, "Ann (all) : hello\n")))},
+        {"chat cut short", 2, cut(body(MsgChat(0, std::string("Ann (all) : hello\n"))))},
         {"chat text past the body", 2, longText.Data()},
         {"scenario choice cut short", 28, cut(body(MsgSelectScenario(1, 1)))},
         {"catalogue cut short", 30, cut(body(MsgBattlesetList(Catalogue())))},
@@ -239,7 +239,7 @@ TEST_F(ClientLobbyExecuteTest, ADamagedLobbyOrChatBodyIsRefusedWholeAndEndsTheCo
         TearDown();
         SetUp();
         Meet(0x10);
-        Server(MsgChat(0, "Ann (all) : before\n"));
+        Server(MsgChat(0, std::string("Ann (all) : before\n")));
         Pump();
         const auto chatBefore = lobby::ChatLines();
         const auto windowBefore = chat::ChatWindowLines();

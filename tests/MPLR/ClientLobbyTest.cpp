@@ -221,6 +221,9 @@ constexpr int kEscape = 0x011B, kEnter = 0x1C0D;
 
 }  // namespace
 
+// GCC 12 at -O3 takes the table's strings for unset where the rows copy `none`; they are set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST_F(ClientLobbyTest, EachPageShowsItsCaptionsButtonsAndListsForTheControllerAndAMember)
 {
     struct Case {
@@ -305,6 +308,7 @@ TEST_F(ClientLobbyTest, EachPageShowsItsCaptionsButtonsAndListsForTheControllerA
         EXPECT_NE(Lobby().Child(Widget::kChatLine), nullptr);
     }
 }
+#pragma GCC diagnostic pop
 
 TEST_F(ClientLobbyTest, TheControllersChoicesGoToTheServerAndAMembersClicksChangeNothing)
 {
@@ -341,7 +345,8 @@ TEST_F(ClientLobbyTest, TheControllersChoicesGoToTheServerAndAMembersClicksChang
     Select(Widget::kFirstList, "North Sea");
     EXPECT_EQ(Entries(Widget::kFirstList), std::vector<std::string>{"North Sea"});
     EXPECT_TRUE(net.TakeSent().empty());
-    // The chat line: Enter sends it to everyone and empties it.
+    // The chat line: Enter sends it to everyone, as a chat line goes (the player's name first, so the
+    // server passes it on), and empties it.
     {
         ThreadSafe ui(GlobalUILock());
         Lobby().AddObject(line);
@@ -354,14 +359,14 @@ TEST_F(ClientLobbyTest, TheControllersChoicesGoToTheServerAndAMembersClicksChang
     ByteReader r(chat[0].body);
     m.Read(r);
     EXPECT_EQ(m.recipientSide, 0);
-    EXPECT_EQ(m.text, "hello all");
+    EXPECT_EQ(m.text, MessageQueue::Get()->OwnName() + " (all) : hello all\n" + std::string(1, '\0'));
     EXPECT_EQ(Lobby().ChatLineText(), "");
     Key(kEnter);  // an empty line goes too
     const auto empty = Sent(2);
     ASSERT_EQ(empty.size(), 1u);
     ByteReader er(empty[0].body);
     m.Read(er);
-    EXPECT_EQ(m.text, "");
+    EXPECT_EQ(m.text, MessageQueue::Get()->OwnName() + " (all) : \n" + std::string(1, '\0'));
 }
 
 TEST_F(ClientLobbyTest, ASideHoldsOnePlayerAndARefreshKeepsTheSidesUntilTheControllerGoesBack)
@@ -463,6 +468,16 @@ TEST_F(ClientLobbyTest, TheCustomDifficultyChosenFromTheLobbyGoesWithBeginScenar
         Server(sides);
         Pump();
         ASSERT_EQ(lobby::Page(), LobbyPage::Sides);
+        net.TakeSent();
+        // Nobody has a side yet (a double click on Select Scenario lands here): Begin is refused, and
+        // the lobby says why.
+        Press(Widget::kLeftButton);  // "Begin Scenario"
+        EXPECT_TRUE(Sent(29).empty());
+        EXPECT_TRUE(lobby::IsOpen());
+        const auto lines = lobby::ChatLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Give the players their sides before the game begins."), lines.end());
+        Server(MsgClientStatusChange(Record("Bob", 1, 0x01, 1)));
+        Pump();
         net.TakeSent();
         Press(Widget::kLeftButton);  // "Begin Scenario"
         const auto begun = Sent(29);

@@ -5,18 +5,27 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "Arena/GameSettings.h"
 #include "MPLR/ClientProgram.h"
+#include "MPLR/AnnexImage.h"
+#include "MPLR/ClientTransfer.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/Messages.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
+#include "support/TempFolder.h"
 #include "support/UICallLog.h"
 #include "Arena/ScenarioHeader.h"
+#include "annex/AnnexLists.h"
 #include "annex/DatabaseSignature.h"
+#include "support/AnnexTestData.h"
 
 using mptest::Envelope;
 using mptest::RawEnvelope;
@@ -35,13 +44,17 @@ ClientData Record(const std::string& name, std::uint32_t session = 0, std::uint3
 
 class ClientQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { MakeQueue(); }
+    /// Bob's queue; its multiplayer logs in `logFolder` (none when empty).
+    void MakeQueue(const std::string& logFolder = "")
     {
+        queue.reset();
         MessageQueue::Settings s;
         s.ownName = "Bob";
         s.host = "127.0.0.1";
         s.port = "1";
         s.network = &net;
+        s.logFolder = logFolder;
         queue = std::make_unique<MessageQueue>(s);
     }
     void TearDown() override
@@ -186,14 +199,18 @@ TEST_F(ClientQueueTest, TheOwnPlayersSendsNeedItsRecordAndGoToTheSession)
     EXPECT_TRUE(queue->SendClientStatus(8));
     EXPECT_TRUE(queue->SendClientJoinSession(0));
     const auto sent = net.TakeSent();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].destination, "default");
     EXPECT_EQ(SentRecord(sent[0]).requestedCompression, 4);
-    EXPECT_EQ(sent[1].destination, "Alpha");  // the session's own thread on the server takes it
-    EXPECT_EQ(sent[2].type, 42u);
-    EXPECT_EQ(sent[2].destination, "default");
+    // In the session, the server has its own alert mask for Bob: Bob's program tells it its own.
+    EXPECT_EQ(sent[1].destination, "default");
+    EXPECT_EQ(SentRecord(sent[1]).alertCategories, Game().executiveOfficerBoxAppears);
+    EXPECT_EQ(sent[2].destination, "Alpha");  // the session's own thread on the server takes it
+    EXPECT_EQ(SentRecord(sent[2]).alertCategories, Game().executiveOfficerBoxAppears);
+    EXPECT_EQ(sent[3].type, 42u);
+    EXPECT_EQ(sent[3].destination, "default");
     MsgClientJoinSession join;
-    ByteReader r(sent[2].body);
+    ByteReader r(sent[3].body);
     join.Read(r);
     EXPECT_EQ(join.name, "Bob");
     EXPECT_EQ(join.value, 0u);
@@ -438,4 +455,71 @@ TEST(ClientScenarioSignature, TheClientReadsPastAStoredSignatureAndRefusesADamag
     std::string error, notes;
     EXPECT_TRUE(h.Read(r, error, notes)) << error;
     SetScenarioSignatureSkipped(false);
+}
+
+// In a game the player hears only of its own session's players: strangers coming and going in the
+// lobby and players leaving other sessions raise no alert and no line there; in the lobby they do.
+TEST_F(ClientQueueTest, AGameInPlayHearsOnlyOfItsOwnSessionsPlayers)
+{
+    Meet();
+    // The server has listed the players and sent its database: later ones are arrivals.
+    annexdata::FillFixtureAnnexes();
+    ChunkMessage database(44);
+    database.chunk = BuildAnnexImage();
+    database.last = 1;
+    DeleteAllAnnexes();
+    Server(database);
+    // It is read on the worker meanwhile; what waits for it is held till then.
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([] { return ShipAnnex != nullptr && ShipAnnex->Count() > 0 && !mplr::WorkerReading(); }));
+    Server(MsgSessionInfo(SessionInfo{2, "Beta", 1}));
+    Server(MsgClientStatusChange(Record("Ann", 2)));
+    Server(MsgClientStatusChange(Record("Hub", 1, ClientData::kServer)));
+    Server(MsgClientStatusChange(Record("Bob", 1)));
+    ASSERT_TRUE(pumpUntil([] { return CurrentSession() != nullptr; }));
+    Pump();
+    const std::size_t before = queue->Notices().size();
+    UICallLog screens;
+    for (const std::string stranger : {"Eve", "Ann1", "Zed"}) {
+        Server(MsgNewPlayer(stranger));
+        Server(MsgRemovePlayer(stranger));
+    }
+    Server(MsgClientStatusChange(Record("Ann", 0)));  // leaves Beta for the lobby
+    Server(MsgRemovePlayer("Ann"));
+    Pump();
+    EXPECT_EQ(queue->Notices().size(), before) << queue->Notices().back();
+    EXPECT_EQ(screens.Count(UICall::StaffWindow), 0u);
+    // Its own session's player leaving is told, as an alert.
+    Server(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+    EXPECT_TRUE(pumpUntil([&] { return Noticed("Hub has left session Alpha."); }));
+    EXPECT_EQ(screens.Count(UICall::StaffWindow), 1u);
+    CloseCurrentSession();
+    annexdata::ResetAnnexes();
+}
+
+// With multiplayer logging on, the client keeps a chat log per session it plays in (named as the
+// server names its own): the session's lines, not the lobby's.
+TEST_F(ClientQueueTest, TheChatOfASessionIsKeptInItsChatLog)
+{
+    TempFolder logs("clientchat");
+    MakeQueue(logs.Dir());
+    Meet();
+    Server(MsgChat(0, std::string("Ann (all) : in the lobby\n")));
+    Server(MsgClientStatusChange(Record("Bob", 1)));
+    Pump();
+    ASSERT_NE(CurrentSession(), nullptr);
+    Server(MsgChat(0, std::string("Ann (all) : evening all\n")), "Alpha");
+    Server(MsgChat(0, std::string("Bob (all) : evening Ann\n")), "Alpha");
+    Pump();
+    Server(MsgClientStatusChange(Record("Bob", 0)));
+    Pump();
+    EXPECT_EQ(CurrentSession(), nullptr);
+    queue.reset();  // the logs are written out
+    EXPECT_EQ(logs.Read("Alpha.001-Bob_chat"), "Ann (all) : evening all\r\nBob (all) : evening Ann\r\n");  // a text log
 }

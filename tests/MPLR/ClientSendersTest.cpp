@@ -583,3 +583,21 @@ TEST_F(ClientSendersTest, OverLoopbackEveryOrderReadsBackThroughTheServersReader
         EXPECT_EQ(Saved(), before);
     }
 }
+
+// What the shared code does while the client reads the world the server sent (a boat's sensors as it
+// takes its depth) is that world's own doing: nothing of it goes to the server. The player's orders,
+// after the read, do.
+TEST_F(ClientSendersTest, NothingRaisedWhileTheServersWorldIsReadIsSent)
+{
+    {
+        const ReadingServersWorld replica;
+        ScheduleEvent(new SetSpeedEvent(kShip, 12));
+        SendRemoveUnitEvents(kShip, 8);
+    }
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(TakeSentGameEvents().empty());
+    ScheduleEvent(new SetSpeedEvent(kShip, 12));
+    const Sends sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, 5u);
+}

@@ -410,6 +410,26 @@ TEST_F(ClientTransferTest, ASpectatorAppliesAndAcknowledgesButLooksAtNobodysVict
     EXPECT_EQ(VictoryChecks(), checks);
 }
 
+// A player given a side the scenario lacks watches as a spectator: side 0 and the spectator bit, told to
+// the server, but not the Show All view a player who chose to watch gets.
+TEST_F(ClientTransferTest, APlayerWhoseSideTheScenarioLacksWatchesWithoutShowAll)
+{
+    Meet(0, 9);
+    net.TakeSent();
+    SendBlock(3, StartBlock(7));
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_FALSE(ShowAllView());
+    EXPECT_EQ(queue->GetOwnSideId(), 0u);
+    EXPECT_TRUE(queue->IsOwnSpectator());
+    const auto told = SentOfType(4);
+    ASSERT_FALSE(told.empty());
+    MsgClientStatusChange status;
+    ByteReader r(told.front().body);
+    status.Read(r);
+    EXPECT_EQ(status.record.sideId, 0u);
+    EXPECT_NE(status.record.status & ClientData::kNew, 0u);
+}
+
 TEST_F(ClientTransferTest, AnAppliedUpdateLeavesTheWorldTheReaderAloneMakesAndAcknowledgesItExactly)
 {
     Start(0, 1);

@@ -85,18 +85,7 @@ using mptest::Envelope;
 
 namespace {
 
-// Runs a call on whichever thread pumps it (here: the session's own).
-class RunHere : public MessageBase {
-public:
-    explicit RunHere(std::function<void()> call) : m_call(std::move(call)) {}
-    int GetType() const override { return 54; }
-    void Read(ByteReader&) override {}
-    void Write(ByteWriter&) const override {}
-    void Execute(MessageQueue&) override { m_call(); }
-
-private:
-    std::function<void()> m_call;
-};
+using mptest::RunHere;
 
 /// The server's pacing for one test: updates go out once every member acknowledged the last one.
 struct ServerPacingScope {

@@ -209,12 +209,16 @@ TEST_F(MessageQueueTest, NewcomerLearnsThePlayersTheSessionsAndTheFirstDatabaseC
     queue->SetAnnexImageBuilder([] { return std::string(kChunkSize + 5, 'd'); });
     Join("P2");
     net.TakeSent();
+    std::string told;  // the server's message log
+    SetGameMessageListener([&](const std::string& text) { told += text; });
     queue->OnJoined("P1");
     auto sent = net.TakeSent();
     ASSERT_EQ(sent.size(), 1u);  // the announcement to everyone
     EXPECT_EQ(sent[0].destination, "default");
     EXPECT_EQ(sent[0].type, 7u);
     Pump();
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(told, "Sending data to P1 for client P2\nSending data to P1 for client Server\n");
     sent = net.TakeSent();
     // In name order: P1 (itself, no status), P2 and its status, Server and its status; then chunk 0.
     EXPECT_EQ(TypesTo(sent, "P1"), (std::vector<std::uint32_t>{7, 7, 4, 7, 4, 44}));
@@ -306,7 +310,7 @@ TEST_F(MessageQueueTest, HostileInputsAreDroppedAndNothingChanges)
         {"42 naming P1", Envelope("P2", 0, MsgClientJoinSession("P1", 0))},
         {"41 naming P1 as creator", Envelope("P2", 0, MsgCreateSession("Beta", "P1"))},
         {"21 naming P1", Envelope("P2", 0, MsgClientJoinSession("P1", 7))},
-        {"chat in P1's name", Envelope("P2", 0, MsgChat(0, "P1 (all) : I give up\n"))},
+        {"chat in P1's name", Envelope("P2", 0, MsgChat(0, std::string("P1 (all) : I give up\n")))},
         {"an empty envelope", ""},
     };
     for (Case& c : cases) net.Deliver("P2", c.payload, c.group);
@@ -720,4 +724,62 @@ TEST(MessageQueueSaves, TheNumberIsProbedUnderTheNameTheSaveWrites)
     const std::string path = queue.SaveGamePath("Alpha");
     EXPECT_EQ(path, scenarios.Dir() + "Alpha002.SAV");
     EXPECT_EQ(SavedGameName(path), path);
+}
+
+// A connection is a player only under a name the server admits: not its own, a session's, "default",
+// a taken one or one no body could carry. What a connection without a player sends acts on nothing,
+// and a record refused in part changes nothing at all.
+TEST_F(MessageQueueTest, OnlyAnAdmittedNameIsAPlayerAndARefusedRecordChangesNothing)
+{
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_EQ(queue->SessionInfos().size(), 1u);
+    const struct {
+        std::string name;
+        const char* why;
+    } names[] = {
+        {"Server", "the server's own name"},
+        {"Alpha", "the name of a session"},
+        {"default", "the name of every connection's group"},
+        {"P1", "a player of that name is connected"},
+        {std::string(32, 'n'), "longer than 31 characters"},
+        {"a|b", "not a usable player name"},
+        {"", "not a usable player name"},
+    };
+    for (const auto& n : names) {
+        std::string why;
+        EXPECT_FALSE(queue->AdmitName(n.name, why)) << n.name;
+        EXPECT_EQ(why, n.why) << n.name;
+    }
+    std::string why;
+    EXPECT_TRUE(queue->AdmitName(std::string(31, 'm'), why)) << why;
+    EXPECT_EQ(Player(std::string(31, 'm')).name, std::string(31, 'm'));  // registered from then on
+
+    // Connections that registered no player, one of them bearing the server's name, make no session.
+    net.TakeSent();
+    for (const std::string ghost : {"Ghost", "Server"}) {
+        From(ghost, MsgCreateSession("Beta", ghost));
+        From(ghost, MsgGetBattlesets());
+    }
+    Pump();
+    EXPECT_EQ(queue->SessionInfos().size(), 1u);
+    EXPECT_TRUE(net.TakeSent().empty());
+
+    // P2 is no controller: its own record asking for a side is refused whole, what else it asks with it
+    // included.
+    From("P2", MsgClientJoinSession("P2", queue->SessionInfos()[0].id));
+    Pump();
+    const ClientData before = Player("P2");
+    ClientData asked = before;
+    asked.sideId = 2;
+    asked.requestedCompression = 30;
+    asked.alertCategories = 0x7;
+    asked.optionFlags = 0x3;
+    net.TakeSent();
+    From("P2", MsgClientStatusChange(asked));
+    Pump();
+    EXPECT_TRUE(Player("P2").SameAs(before));
+    EXPECT_TRUE(net.TakeSent().empty());  // nobody is told of a change, for there is none
 }

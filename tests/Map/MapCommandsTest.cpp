@@ -616,7 +616,7 @@ TEST_F(MapCommandsTest, ADoubleClickEndsAPathAndABoxOrASecondClickOnTheUnitCompl
         now += gap;
         Click(unit.x, unit.y);
         EXPECT_EQ(calls.size(), gap < 150 ? 1u : 0u);
-        if (!calls.empty()) EXPECT_EQ(calls[0].clicked, 5);
+        if (!calls.empty()) { EXPECT_EQ(calls[0].clicked, 5); }
     }
     ClearMapClickAction();
     SetKitClock({});
@@ -1715,7 +1715,7 @@ TEST_F(FormationWindowTest, ClicksOnAMapSetTheSectorsCornersInTurnAndTheListTake
         EXPECT_EQ(inner.bearing, turn(west.bearing));
         if (c.list == patroltypes::kShipList) {
             // OK gives the edited member the drawn sector.
-            session->arena->Sides().Find(1)->operations.SetCurrentUnit(5);
+            session->arena->Sides().Find(1)->operations.RestoreCurrentUnit(5);
             ASSERT_TRUE(ConfirmOpenDialog());
             RangeBearingPair got0, got1;
             ASSERT_TRUE(GetCurrentMemberStationSector(got0, got1));

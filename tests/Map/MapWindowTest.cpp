@@ -619,6 +619,20 @@ TEST(NukeRings, DrawnFromTheirStartAndRemovedAfterTheirEnd) {
     SetNukeClock({});
 }
 
+TEST(NukeRings, WithNoMapDrawingOnlyTheRingsStillToShowAreKept) {
+    std::int64_t now = 5000;
+    SetNukeClock([&] { return now; });
+    NukeDisplayManager& m = *GetNukeDisplayManager();
+    const std::size_t before = m.Count();
+    // A server's hour of blasts: one a minute, each shown for 15 seconds, no map ever drawn.
+    for (int minute = 0; minute < 60; ++minute, now += 60) AddNukeBlast(4096, 5, 0, 15, DegPoint(10, 10));
+    EXPECT_LE(m.Count(), before + 1) << "the ended rings went as new ones came";
+    now += 60;
+    m.DrawNukes(XYRect(-2000000000, 2000000000, 2000000000, -2000000000));
+    EXPECT_LE(m.Count(), before);
+    SetNukeClock({});
+}
+
 TEST_F(MapWindowTest, UnitRingsByTheirFlagsInTheirColoursAndNoneWhileAScenarioLoads) {
     SetShowAllView(true);
     Unit* u = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));

@@ -262,8 +262,8 @@ TEST_F(ZoomWindowTest, ToolBarButtonsShowTheirPicturesAndAShortPictureKeepsTheCa
                 EXPECT_EQ(r.bottom - r.top, 11 + 2 * (Action_Button::kPictureFrame - 1) + 1);
                 EXPECT_GT(r.left, lastRight) << "side by side";
                 lastRight = r.right;
-                if (auto* z = dynamic_cast<Zoom_Button*>(b)) EXPECT_EQ(z->hotKey, z->value == 1 ? 'z' : 'x');
-                if (action) EXPECT_EQ(button->value, action->HotKey());
+                if (auto* z = dynamic_cast<Zoom_Button*>(b)) { EXPECT_EQ(z->hotKey, z->value == 1 ? 'z' : 'x'); }
+                if (action) { EXPECT_EQ(button->value, action->HotKey()); }
                 ++pictures;
             }
     EXPECT_EQ(captions, 1);

@@ -256,6 +256,9 @@ TEST_F(AnnexSecureFileTest, VersionOneHasNoStrings)
 }
 
 // Damaged headers: each must fail with a message, change nothing and stay within the buffer.
+// GCC 12 at -O3 reads the first emplace_back into the empty table as a store outside it; it is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 TEST_F(AnnexSecureFileTest, DamagedContainersFailCleanly)
 {
     PassPhraseBlock none;
@@ -325,6 +328,7 @@ TEST_F(AnnexSecureFileTest, DamagedContainersFailCleanly)
         EXPECT_TRUE(f.PassPhrase().IsNone()) << what;
     }
 }
+#pragma GCC diagnostic pop
 
 TEST_F(AnnexSecureFileTest, TruncatedSavedContainerFails)
 {

@@ -80,7 +80,8 @@ TEST(AnnexHeaderWriter, CurrentHeaderBytes)
 {
     ByteWriter w;
     WriteAnnexHeader(w);
-    EXPECT_EQ(w.Data(), Hex({3, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 10, 0, 0, 0, 21, 0}));
+    // Byte 8 is the header's mark, 9.
+    EXPECT_EQ(w.Data(), Hex({3, 0, 0, 0, 2, 0, 0, 0, 9, 3, 0, 10, 0, 0, 0, 21, 0}));
     EXPECT_EQ(kCurrentDatabaseFormatVersion, (AnnexFormatVersion{3, 10, 0, 21}));
 }
 

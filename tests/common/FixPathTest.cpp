@@ -224,7 +224,7 @@ TEST_F(NumberedFileName, FailsWhenEveryNumberIsTaken)
     EXPECT_EQ(out, "untouched");
 
     for (int k = 1; k <= 999; ++k) {
-        char name[16];
+        char name[24];  // room for any int: -Og does not see k stay under 1000
         std::snprintf(name, sizeof name, "X%03d.VCR", k);
         Touch(name);
     }

@@ -15,6 +15,22 @@
 #include "uikit/ScreenRefresh.h"
 #include "zephlib/MPCriticalSection.h"
 
+namespace {
+/// In a death test's child: another thread tries the interface lock; the child ends with code 7 and
+/// says on stderr whether it got it.
+[[noreturn]] void ExitTellingWhetherTheInterfaceLockIsFree()
+{
+    static std::atomic<bool> free{false};
+    std::thread([] {
+        ThreadSafe guard(GlobalUILock());
+        free = true;
+    }).detach();
+    for (int i = 0; i < 500 && !free; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::fputs(free ? "the interface lock was free\n" : "the interface lock stayed taken\n", stderr);
+    std::_Exit(7);
+}
+}  // namespace
+
 TEST(GameErrors, PostedMessagesReachTheLogAndRefreshTheScreen)
 {
     std::vector<std::string> seen;
@@ -48,14 +64,26 @@ TEST(GameErrors, AFatalErrorOffTheInterfaceThreadLeavesTheInterfaceLockFree)
             CreateWindowManager();  // this thread becomes the interface thread
             std::thread([] { RaiseFatalError("a session thread failed"); }).detach();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the report is handed over
-            static std::atomic<bool> free{false};
+            ExitTellingWhetherTheInterfaceLockIsFree();
+        },
+        testing::ExitedWithCode(7), "the interface lock was free");
+}
+
+// So also when the failing thread already held the interface lock through a guard of its own.
+TEST(GameErrors, AFatalErrorUnderAnOuterInterfaceGuardLeavesTheLockFreeToo)
+{
+    EXPECT_EXIT(
+        {
+            CreateWindowManager();  // this thread becomes the interface thread
+            static std::atomic<bool> raising{false};
             std::thread([] {
-                ThreadSafe guard(GlobalUILock());
-                free = true;
+                ThreadSafe outer(GlobalUILock());
+                ThreadSafe inner(GlobalUILock());
+                raising = true;
+                RaiseFatalError("a session thread failed inside a window call");
             }).detach();
-            for (int i = 0; i < 500 && !free; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::fputs(free ? "the interface lock was free\n" : "the interface lock stayed taken\n", stderr);
-            std::_Exit(7);
+            for (int i = 0; i < 500 && !raising; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ExitTellingWhetherTheInterfaceLockIsFree();
         },
         testing::ExitedWithCode(7), "the interface lock was free");
 }

@@ -35,7 +35,10 @@ TEST_F(SavedDatabase, EachCommandIdRunsItsCommand)
     const Row rows[] = {
         {1071,
          [](SavedDatabase& t) {
-             EXPECT_EQ(t.messages.back(), kEncodedDatabaseWrittenText);
+             // The save's own word, then the count of what its checks found.
+             ASSERT_GE(t.messages.size(), 2u);
+             EXPECT_EQ(t.messages[t.messages.size() - 2], kEncodedDatabaseWrittenText);
+             EXPECT_EQ(t.messages.back().rfind("Sanity Check: ", 0), 0u) << t.messages.back();
              EXPECT_TRUE(DatabaseSignature(t.folder.Dir()).Verify());
          }},
         {1068,
@@ -45,6 +48,9 @@ TEST_F(SavedDatabase, EachCommandIdRunsItsCommand)
         {10087,
          [](SavedDatabase& t) {
              EXPECT_EQ(t.folder.Read(kEmbeddedSignatureFile), EmbeddedSignatureText(t.folder.Read("signature.bin")));
+             // Said, not written silently.
+             ASSERT_FALSE(t.messages.empty());
+             EXPECT_EQ(t.messages.back(), "Embedded signature written to " + t.folder.Dir() + kEmbeddedSignatureFile + ".");
          }},
         {1072, prompted(kUnlockPromptText)},
         {1073, prompted(kNewPassPhrasePromptText)},

@@ -137,7 +137,11 @@ TEST_F(DatabaseMenu, DispatcherRunsTheCommandsOfItsTableAndNothingElse)
     EXPECT_EQ(messages[0], "Database Signature Verification Failed!");
     EXPECT_EQ(run(kCommandRebuildCrossReferences), 1002);
     EXPECT_TRUE(std::filesystem::exists(here.File("sensor.num")));
+    messages.clear();
     EXPECT_EQ(run(kCommandSanityCheck), 1002);
+    // Its findings reach the message log, their count last.
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Sanity Check: ", 0), 0u) << messages.back();
     std::size_t reports = 0;
     for (const auto& e : std::filesystem::directory_iterator(here.Path())) reports += e.is_regular_file();
     EXPECT_GT(reports, 1u);

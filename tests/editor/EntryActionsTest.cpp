@@ -20,10 +20,12 @@
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryActions.h"
 #include "editor/database/EntryWindow.h"
+#include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordWindows.h"
 #include "common/DialogSpec.h"
 #include "common/GameErrors.h"
 #include "gameui/DialogWindow.h"
+#include "uikit/UIString.h"
 
 namespace {
 
@@ -240,6 +242,99 @@ TEST_F(EntryActions, DeleteAsksOnlyWhenOthersUseTheEntry)
     Choose(10017, 0);
     EXPECT_EQ(SensorAnnex->Count(), sensors);
     EXPECT_EQ(OpenDialog(), nullptr);
+}
+
+// The select window closes on Esc (nothing chosen), on a double click (that row) and on Enter (the row
+// the list stands on), each once; an entry window closes on Esc as Cancel does.
+TEST_F(EntryActions, TheSelectWindowTakesEscADoubleClickAndEnter)
+{
+    constexpr int kShipSelect = 1412;
+    auto key = [](UI_WINDOW_OBJECT* w, std::int32_t raw) {
+        UI_EVENT e(UIEventCode::Keyboard, raw);
+        e.key = {static_cast<std::uint16_t>(raw), 0};
+        w->HandleEvent(e);
+    };
+    auto open = [&] {
+        DBAnnexElementSelectWindow* w = OpenAnnexSelectWindow(kShipSelect);
+        InterfaceWindowManager()->AddWindow(w);
+        return w;
+    };
+    DBAnnexElementSelectWindow* select = open();
+    ASSERT_NE(select, nullptr);
+    key(select, 0x011B);
+    key(select, 0x011B);
+    Pump();
+    EXPECT_EQ(Open<DBAnnexElementSelectWindow>(), nullptr);
+    EXPECT_EQ(Open<DBShipWindow>(), nullptr);
+
+    const std::size_t ships = ShipAnnex->Count();
+    select = open();
+    EntryButton* destroyer = nullptr;
+    for (EntryButton* e : Entries(select->List()))
+        if (e->Value() == id::kDestroyer) destroyer = e;
+    ASSERT_NE(destroyer, nullptr);
+    UI_EVENT twice(UIEventCode::Select);
+    DBAnnexElementSelectWindow::RowPicked(destroyer, twice, 1012);
+    Pump();
+    EXPECT_EQ(Open<DBAnnexElementSelectWindow>(), nullptr);
+    DBShipWindow* ship = Open<DBShipWindow>();
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->Spec().data, id::kDestroyer);
+    // Esc in the entry window: closed, nothing stored.
+    const std::string name = ShipAnnex->Find(id::kDestroyer)->name;
+    ship->Field(47)->HandleEvent(twice);
+    dynamic_cast<UIW_STRING*>(ship->Field(47))->SetText(-1, "Renamed");
+    key(ship, 0x011B);
+    Pump();
+    EXPECT_EQ(Open<DBShipWindow>(), nullptr);
+    EXPECT_EQ(ShipAnnex->Find(id::kDestroyer)->name, name);
+
+    // Enter on the list takes the row it stands on: the first, " Add New Entry", a new ship.
+    select = open();
+    UI_EVENT current(UIEventCode::AddObject);
+    current.data = select->List();
+    select->UIW_WINDOW::HandleEvent(current);
+    key(select, 0x1C0D);
+    Pump();
+    EXPECT_EQ(Open<DBAnnexElementSelectWindow>(), nullptr);
+    ASSERT_NE(Open<DBShipWindow>(), nullptr);
+    EXPECT_EQ(ShipAnnex->Count(), ships + 1);
+    key(Open<DBShipWindow>(), 0x011B);
+    Pump();
+}
+
+// At the editors' 1024x768 every select window and every entry window keeps its Ok and Cancel (and
+// Previous and Next) whole on the screen, over the fixture database's first record of each kind.
+TEST_F(EntryActions, EveryEditWindowsButtonsStandOnTheScreen)
+{
+    const UI_DISPLAY* d = Kit().display;
+    ASSERT_NE(d, nullptr);
+    const auto onScreen = [d](const UI_WINDOW_OBJECT* b) {
+        return b && b->screenRegion.left >= 0 && b->screenRegion.top >= 0 && b->screenRegion.right < d->columns &&
+               b->screenRegion.bottom < d->lines && b->screenRegion.right > b->screenRegion.left;
+    };
+    for (int code = 1401; code <= 1416; ++code) {
+        SCOPED_TRACE(code);
+        DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
+        ASSERT_NE(select, nullptr);
+        InterfaceWindowManager()->AddWindow(select);
+        EXPECT_TRUE(onScreen(select->OkButton()));
+        EXPECT_TRUE(onScreen(select->CancelButton()));
+        const std::vector<EntryButton*> rows = Entries(select->List());
+        ASSERT_GE(rows.size(), 2u) << select->Caption();
+        UI_EVENT twice(UIEventCode::Select);
+        DBAnnexElementSelectWindow::RowPicked(rows[1], twice, 1012);
+        Pump();
+        auto* entry = dynamic_cast<DBEntryWindow*>(InterfaceWindowManager()->First());
+        ASSERT_NE(entry, nullptr) << select->Caption();
+        for (int value : {DBEntryWindow::kOk, DBEntryWindow::kPrevious, DBEntryWindow::kNext, DBEntryWindow::kCancel})
+            EXPECT_TRUE(onScreen(entry->Button(value))) << value;
+        UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+        esc.key = {0x011B, 0};
+        entry->HandleEvent(esc);
+        Pump();
+        EXPECT_EQ(dynamic_cast<DBEntryWindow*>(InterfaceWindowManager()->First()), nullptr);
+    }
 }
 
 TEST_F(EntryActions, DeletedCountryIsGoneFromTheSavedList)

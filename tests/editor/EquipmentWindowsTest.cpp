@@ -146,8 +146,11 @@ TEST_F(EquipmentWindows, ShipShowsTheRecordAndAnUntouchedCommitKeepsIt)
 
 TEST_F(EquipmentWindows, ShipStoresWhatTheFieldsAndListsSay)
 {
+    ShipAnnex->Find(id::kCarrier)->magazines.clear();
     DBShipWindow* w = Shown(EditShipEntry(id::kCarrier));
     ASSERT_NE(w, nullptr);
+    // A kind the record has none of opens empty ("NONE" comes only with the last one removed).
+    EXPECT_TRUE(Texts(CurrentOf(w, CategoryOf(w, "Ma&gazine"))).empty());
     // A 32-bit member: 100000 neither wraps nor is refused.
     Type(w->Field(44), "100000");
     EXPECT_EQ(Text(w->Field(44)), "100000");

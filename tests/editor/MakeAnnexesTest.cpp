@@ -152,6 +152,12 @@ TEST_F(MakeAnnexesExport, OneShipExportsItsWholeChainAndNoOtherShip)
     EXPECT_EQ(IdsOfFile<AnnexAirFacility>(Dat("airfacil.dat")), Ids{30});
     for (const char* empty : {"facility.dat", "installa.dat", "loadout.dat", "plane.dat", "sub.dat"})
         EXPECT_EQ(IdsOfFile<AnnexFacility>(Dat(empty)), Ids{}) << empty;
+    // Every file's header carries its mark, 9, at byte 8.
+    for (const char* file : {"airfacil.dat", "comm.dat", "facility.dat", "fuel.dat", "installa.dat", "loadout.dat", "mount.dat", "magazine.dat",
+                             "plane.dat", "propuls.dat", "sensor.dat", "ship.dat", "sub.dat", "weapon.dat", "weaprec.dat", "warhead.dat"}) {
+        const std::string bytes = ReadWhole(Dat(file));
+        EXPECT_TRUE(bytes.size() > 8 && bytes[8] == 9) << file;
+    }
     EXPECT_EQ(Index("shiptext.id"), std::string("77\r\n") + '\0');
     EXPECT_EQ(Index("shippic.id"), std::string("5\r\n") + '\0');
     EXPECT_EQ(Index("weaptext.id"), std::string("0\r\n314\r\n") + '\0');

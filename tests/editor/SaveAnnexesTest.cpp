@@ -115,7 +115,10 @@ TEST_F(SavedDatabase, SaveWritesEveryFileAndTheGameLoadsTheSameLists)
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
         ByteWriter w;
         WriteAnnexFile(static_cast<AnnexFileIndex>(i), w);
-        EXPECT_EQ(folder.Read(kAnnexFileNames[i]), w.Data()) << kAnnexFileNames[i];
+        const std::string bytes = folder.Read(kAnnexFileNames[i]);
+        EXPECT_EQ(bytes, w.Data()) << kAnnexFileNames[i];
+        // The header's mark: annex version, header format, then 9.
+        if (i > 0) { EXPECT_TRUE(bytes.size() > 8 && bytes[8] == 9) << kAnnexFileNames[i]; }
     }
     EXPECT_EQ(folder.Read("password"), "");
     EXPECT_EQ(ModeOf(folder.File("password")), 0600u);

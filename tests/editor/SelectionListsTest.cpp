@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Turbojet", "Turbofan", "Missile Coast", "Helo Turboshaft", "Torpedo Engine"}},
         EnumCase{"warhead kinds by bit", [] { return ListWarheadKinds(0x2 | 0x800000); }, 23, {"Weapon", "Gun over 350mm"}},
         EnumCase{"fuel", [] { return ListFuelTypes(4); }, 10, {"Battery"}},
-        EnumCase{"ship type", [] { return ListShipTypes(5); }, 6, {"Auxilliary"}},
+        EnumCase{"ship type", [] { return ListShipTypes(5); }, 6, {"Auxiliary"}},
         EnumCase{"armour", [] { return ListArmourClasses(0); }, 5, {"None"}},
         EnumCase{"air facility type", [] { return ListAirFacilityTypes(4); }, 9, {"Pad with Haul-Down"}},
         EnumCase{"aircraft size", [] { return ListAircraftSizes(0x20); }, 9, {"Medium Aircraft"}},

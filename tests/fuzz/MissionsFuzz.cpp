@@ -184,7 +184,7 @@ void BuildManager(Side& side)
     strike->flags.SetBits(StrikeMissionRec::kStriking);
     AddReferences(*strike);
     ops.Missions().Insert(std::move(strike));
-    ops.SetCurrentUnit(10);
+    ops.RestoreCurrentUnit(10);
 }
 
 /// Missions under way, as a game saves them in the middle of its side pass: a patrol whose members work
@@ -211,7 +211,7 @@ void BuildRunningManager(Side& side)
     ops.FindMission(later)->flags.SetBits(MissionRec::kWaitingStart);
     ops.FindMission(OperationsManager::kNoMission)->FindUnitRec(23)->SetTask(MissionUnitRec::kTaskRecharging, 50, 0);
     ops.CollectNetworksStep();  // the pass moves past NoMission
-    ops.SetCurrentUnit(20);
+    ops.RestoreCurrentUnit(20);
 }
 
 }  // namespace
@@ -253,7 +253,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     ops.RegisterMission(std::make_unique<NoMissionRec>("Later", &side));
     ops.FindMission(1)->flags.SetBits(MissionRec::kLaunchHold);
     ops.FindMission(1)->FindUnitRec(11)->task = 9;
-    ops.SetCurrentUnit(12);
+    ops.RestoreCurrentUnit(12);
     if (auto* ferry = dynamic_cast<FerryMissionRec*>(ops.FindMission(kFerryId))) ferry->targetBaseId = 12;
     if (auto* intercept = dynamic_cast<InterceptMissionRec*>(ops.FindMission(kInterceptId)))
         intercept->targets.Erase(intercept->targets.First());

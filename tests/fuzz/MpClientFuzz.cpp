@@ -172,7 +172,7 @@ std::vector<FuzzSeed> FuzzSeeds()
                      Sequence({hub, hubStatus, bob, ann, alpha, Envelope("Hub", 5, MsgClientStatusChange(Record("Bob", 1, 0x10))),
                                Envelope("Hub", 6, MsgBattlesetList(catalogue)), Envelope("Hub", 7, MsgSelectBattleset(3)),
                                Envelope("Hub", 8, MsgSelectScenario(0, 1)), Envelope("Hub", 9, sides),
-                               Envelope("Hub", 10, MsgChat(0, "Ann (all) : hello\n")),
+                               Envelope("Hub", 10, MsgChat(0, std::string("Ann (all) : hello\n"))),
                                Envelope("Hub", 11, MsgClientControllerMode(true))})});
     // A game: Bob joins Alpha as Blue, the start data and an update in chunks, then the game's own
     // messages over that world.

@@ -32,22 +32,7 @@ struct Server {
 ORVANEL_FUZZ_TARGET(data, size)
 {
     static Server* server = new Server;  // lives until the process ends
-    plat::Socket raw = plat::Socket::CreateStream();
-    if (!raw.Connect(*plat::ParseIPv4("127.0.0.1"), server->port)) return 0;
-    raw.Send(data, size);
-    raw.Shutdown();
-    // The server ends the connection when the stream ends or breaks; wait for its close.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    char buf[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (raw.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 5000) != plat::SocketWaitResult::Ready)
-            break;
-        const plat::SocketIo io = raw.Receive(buf, sizeof buf);
-        if (io.bytes == 0 || (io.Failed() && !io.WouldBlock())) break;
-    }
-    FuzzWaitForConnectionThreads(deadline);
-    std::uint32_t got = 0;
-    while (char* block = server->net->Receive(got)) delete[] block;
+    FuzzFeedServerConnection(*server->net, server->port, data, size);
     return 0;
 }
 

@@ -103,7 +103,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     sides.Find(1)->SetPosture(2, 2);
     sides.Find(1)->threats.SetThreatPolyType(0x20, 1);
     sides.Find(2)->referencePoints.Find(1)->SetLocation(Deg(4, 4));
-    sides.Find(1)->operations.SetCurrentUnit(0);
+    sides.Find(1)->operations.RestoreCurrentUnit(0);
     sides.Find(3)->AddReferencePoint(Deg(2, 2));
     sides.Find(2)->victory.AddLoss(12, 'S', 2);
     sides.Find(1)->victory.Root()->state = 1;

@@ -432,7 +432,7 @@ TEST_F(LaunchACWindowTest, EditModeCarriesShortagesToLargerSpacesAndDeleteFreesT
     std::vector<std::pair<std::uint16_t, std::size_t>> applied;
     std::vector<std::array<int, 4>> adds;
     SetEditAircraftHooks({[&](PlaneRecRefList& list, std::uint16_t unit) { applied.emplace_back(unit, list.Count()); },
-                          [&](std::uint16_t, const std::array<int, 4>& free) { adds.push_back(free); }});
+                          [&](std::uint16_t, const std::array<int, 4>& free) { adds.push_back(free); }, {}, {}});
     LaunchACWindow& w = Open(LaunchACWindow::kEditUnit);
     ASSERT_NE(w.ButtonOf(LaunchACWindow::kClear), nullptr);
     EXPECT_STREQ(w.ButtonOf(LaunchACWindow::kClear)->GetText(), "&Delete");

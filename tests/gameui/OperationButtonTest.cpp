@@ -400,7 +400,7 @@ TEST_F(OperationButtonTest, ThePatrolSectorStartsFromTheMembersStationSector)
     templ.axisIndex = 3;  // bearings from north, no axis
     group.AddMember(10, &templ);
     ASSERT_EQ(ship.groupId, 60);
-    GetCurrentSide()->operations.SetCurrentUnit(10);
+    GetCurrentSide()->operations.RestoreCurrentUnit(10);
     RangeBearingPair inner, outer;
     ASSERT_TRUE(GetCurrentMemberStationSector(inner, outer));
     SetSelectedUnitId(10);

@@ -33,7 +33,7 @@ protected:
         Group& g = AddGroup(10, sea);
         AddShip(1, sea);
         g.AddMember(1, nullptr);
-        World().Sides().Find(1)->operations.SetCurrentUnit(1);
+        World().Sides().Find(1)->operations.RestoreCurrentUnit(1);
         OpenFormWindows().emplace_back(10, 0, 0);
         windowId = OpenFormWindows().back().windowId;
     }
@@ -75,7 +75,7 @@ TEST_F(PatrolTypeListsTest, ListsPreselectByTheMembersStationKind)
         CancelOpenDialog();
     }
     // Without a group the kind counts as 0: the default item.
-    World().Sides().Find(1)->operations.SetCurrentUnit(0);
+    World().Sides().Find(1)->operations.RestoreCurrentUnit(0);
     ASSERT_TRUE(ShipPatrolType(windowId));
     EXPECT_EQ(Selected(), 2);
     CancelOpenDialog();

@@ -41,9 +41,9 @@ protected:
         AddUnit('S', 20, 2, 7);
         AddUnit('S', 30, 3, 7);
         World().Sides().Find(1)->briefing = "Blue's orders: hold the strait.";
-        World().Sides().Find(1)->operations.SetCurrentUnit(10);
+        World().Sides().Find(1)->operations.RestoreCurrentUnit(10);
         // Red is playable but has no unit to command; Green has one but is the computer's.
-        World().Sides().Find(3)->operations.SetCurrentUnit(30);
+        World().Sides().Find(3)->operations.RestoreCurrentUnit(30);
         World().Sides().Find(3)->SetHumanPlayable(0);
         World().Sides().SetCurrentSide(static_cast<Side*>(nullptr));
         ShowChangesOn() = true;
@@ -422,7 +422,7 @@ TEST_F(SideChoiceTest, EditSidesModeListsEverySideAndConfirmCommitsAddsDeletesAn
         ASSERT_EQ(rows.size(), 4u);
         for (const SideButton* a : rows)
             for (const SideButton* b : rows)
-                if (a != b) EXPECT_NE(a->screenRegion.top, b->screenRegion.top) << a->value << " and " << b->value << " share a row";
+                if (a != b) { EXPECT_NE(a->screenRegion.top, b->screenRegion.top) << a->value << " and " << b->value << " share a row"; }
     }
     EXPECT_EQ(w->ShownSide(), 4);
     EXPECT_EQ(World().Sides().Find(4), nullptr) << "the world waits for confirm";

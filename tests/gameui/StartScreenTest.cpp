@@ -176,6 +176,15 @@ TEST(RequesterPaths, ModesGiveTheirExtensionsAndATypedOneIsKept)
     EXPECT_EQ(RequesterDefaultExtension(kRequestSaveAs, ""), "");
 }
 
+// The editors' Save As over the scenario list asks for a scenario, not a game.
+TEST(RequesterTitles, ASaveOverTheScenarioListIsTitledForAScenario)
+{
+    EXPECT_EQ(RequesterTitle(kRequestSaveAs, "*" + Game().saveScenarioList), "Save Scenario As");
+    EXPECT_EQ(RequesterTitle(kRequestSave, "*.scn"), "Save Scenario");
+    EXPECT_EQ(RequesterTitle(kRequestSaveAs, "*" + Game().saveGameList), "Save Game As");
+    EXPECT_EQ(RequesterTitle(kRequestLoadGame, "*.SCN"), "Load Scenario or Saved Game");
+}
+
 TEST_F(StartScreenTest, RequesterListsBothPatternsAnyCaseAndAnswersWithoutMovingTheProcess)
 {
     EXPECT_EQ(MatchingFiles(scenarios, "*.SCN,*.sav"), (std::vector<std::string>{"Sample.scn", "game1.SAV"}));
@@ -199,7 +208,9 @@ TEST_F(StartScreenTest, RequesterListsBothPatternsAnyCaseAndAnswersWithoutMoving
     r->EnterFolder("no such folder");
     EXPECT_EQ(r->Folder(), scenarios.substr(0, scenarios.size() - 1));
     EXPECT_EQ(std::filesystem::current_path(), startDir);
+    // Enter in the name answers as Ok does, once: a later Ok answers nothing more.
     r->SetTypedName("game");
+    r->NameEntered();
     r->Confirm();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], scenarios.substr(0, scenarios.size() - 1) + "\\game.SAV");

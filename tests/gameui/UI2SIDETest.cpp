@@ -190,7 +190,7 @@ TEST_F(UI2SIDETest, PlottedOptionAndReferencePointsOfAZone)
     ApplyReferencePointsToMission(patrol);
     EXPECT_EQ(*Ops().MissionZone(patrol), (std::vector<std::uint16_t>{1, 2, 3, 4}));
     ApplyReferencePointsToMission(strike);  // not a zoned mission: ignored
-    EXPECT_EQ(Ops().MissionZone(strike), nullptr);
+    EXPECT_FALSE(Ops().MissionZone(strike));
     SetObjectSelection({1, 3});
     RemoveReferencePointsFromMission(patrol);
     EXPECT_EQ(*Ops().MissionZone(patrol), (std::vector<std::uint16_t>{2, 4}));

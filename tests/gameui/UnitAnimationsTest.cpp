@@ -24,7 +24,7 @@ const AnnexWeapon& Weapon(std::uint16_t animation, std::uint32_t type)
     return w;
 }
 
-TEST(UnitAnimations, WeaponFiredTable)
+TEST(UnitAnimations, WeaponHitTable)
 {
     struct Row {
         std::uint16_t animation;
@@ -48,7 +48,7 @@ TEST(UnitAnimations, WeaponFiredTable)
             << r.animation << " " << r.type << " " << r.letter;
 }
 
-TEST(UnitAnimations, WeaponHitTableInBothLights)
+TEST(UnitAnimations, WeaponLaunchTableInBothLights)
 {
     struct Row {
         std::uint16_t animation;
@@ -65,9 +65,9 @@ TEST(UnitAnimations, WeaponHitTableInBothLights)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.animation << " " << r.type << " " << r.letter);
-        EXPECT_EQ(ChooseWeaponHitAnimation(Weapon(r.animation, r.type), r.letter, 1), r.day);
-        EXPECT_EQ(ChooseWeaponHitAnimation(Weapon(r.animation, r.type), r.letter, 4), r.day);  // twilight is day
-        EXPECT_EQ(ChooseWeaponHitAnimation(Weapon(r.animation, r.type), r.letter, 2), r.dark);
+        EXPECT_EQ(ChooseWeaponLaunchAnimation(Weapon(r.animation, r.type), r.letter, 1), r.day);
+        EXPECT_EQ(ChooseWeaponLaunchAnimation(Weapon(r.animation, r.type), r.letter, 4), r.day);  // twilight is day
+        EXPECT_EQ(ChooseWeaponLaunchAnimation(Weapon(r.animation, r.type), r.letter, 2), r.dark);
     }
 }
 

@@ -107,7 +107,7 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
     // drawn where it was clicked).
     ASSERT_TRUE(selectNext(ann));
     ASSERT_TRUE(ann.ClickChanging(pathX, barY, pathX - 10, barY - 8, 20, 16));
-    for (const auto [x, y] : {std::pair{240, 290}, std::pair{190, 300}})
+    for (const auto& [x, y] : {std::pair{240, 290}, std::pair{190, 300}})
         EXPECT_TRUE(ann.ClickChanging(x, y, x - 5, y - 5, 11, 11)) << x << "," << y;
     ann.Shot("clock_11_ann_path");
     ann.Keys({"Escape"});
@@ -236,6 +236,6 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
         EXPECT_FALSE(f.shipOnPatrol);
         EXPECT_GE(f.shipPathPoints, 2u);
         EXPECT_EQ(f.subOrderedSpeed, 4u);
-        if (k == running) EXPECT_EQ(f.compression, 15u);
+        if (k == running) { EXPECT_EQ(f.compression, 15u); }
     }
 }

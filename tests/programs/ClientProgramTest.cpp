@@ -433,7 +433,7 @@ TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAnd
                                 [&](const std::string& p) { return p.find(c.reason) != std::string::npos; }))
             << c.what;
         // The client lets go of its end (the drop's end is the server's own).
-        if (c.clientCloses) EXPECT_TRUE(server.ClientClosed(10s)) << c.what;
+        if (c.clientCloses) { EXPECT_TRUE(server.ClientClosed(10s)) << c.what; }
     }
     queue.reset();
 }

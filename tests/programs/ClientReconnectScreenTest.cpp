@@ -72,8 +72,9 @@ Box OwnUnits(Player& p)
     return b;
 }
 
-/// How many pixels in the box are not the sea's colour (the map's commonest).
-int DrawnIn(Player& p, const Box& b)
+/// How many pixels in the box are not the sea's colour (the map's commonest), leaving out those in
+/// `except` (the player's own units, where the two sides stand close enough to share the map's pixels).
+int DrawnIn(Player& p, const Box& b, const Box* except = nullptr)
 {
     int w = 0;
     const std::vector<Rgb> pixels = MapPixels(p, w);
@@ -85,7 +86,10 @@ int DrawnIn(Player& p, const Box& b)
         std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) { return l.second < r.second; })->first;
     int drawn = 0;
     for (int y = b.top; y <= b.bottom; ++y)
-        for (int x = b.left; x <= b.right; ++x) drawn += Packed(pixels[static_cast<std::size_t>(y) * w + x]) != sea ? 1 : 0;
+        for (int x = b.left; x <= b.right; ++x) {
+            if (except && x >= except->left && x <= except->right && y >= except->top && y <= except->bottom) continue;
+            drawn += Packed(pixels[static_cast<std::size_t>(y) * w + x]) != sea ? 1 : 0;
+        }
     return drawn;
 }
 
@@ -125,7 +129,7 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
         for (Player* p : {&ann, &bob, &cid}) p->AnswerStaffAlerts();
         anns = OwnUnits(ann), bobs = OwnUnits(bob);
         annsOwn = DrawnIn(ann, anns);
-        annsInCids = DrawnIn(cid, anns), bobsInCids = DrawnIn(cid, bobs), bobsInAnns = DrawnIn(ann, bobs);
+        annsInCids = DrawnIn(cid, anns), bobsInCids = DrawnIn(cid, bobs), bobsInAnns = DrawnIn(ann, bobs, &anns);
         return !anns.Empty() && !bobs.Empty() && annsInCids >= annsOwn / 2 && bobsInCids > 20 && bobsInAnns == 0;
     };
     bool seen = false;

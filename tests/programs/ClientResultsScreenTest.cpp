@@ -186,7 +186,7 @@ TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBob
     auto again = std::make_unique<Player>("Bob");
     if (!again->Start(port)) again = std::make_unique<Player>("Bob");
     Player& bob2 = *again;
-    if (bob2.run == nullptr) ASSERT_TRUE(bob2.Start(port)) << bob2.Log();
+    if (bob2.run == nullptr) { ASSERT_TRUE(bob2.Start(port)) << bob2.Log(); }
     ASSERT_TRUE(bob2.Has("Connected To Server : Hub as Bob")) << bob2.Shows("Connected To Server : Hub as Bob");
     ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
     ann.Keys({"shift+b", "e", "t", "a", "Return"});

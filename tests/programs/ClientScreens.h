@@ -112,8 +112,27 @@ public:
 
 /// One player: a private X screen, the client program on it and its window read back.
 struct Player {
-    explicit Player(std::string playerName) : name(std::move(playerName)) {}
-    void Use() const { setenv("DISPLAY", x.Display().c_str(), 1); }
+    explicit Player(std::string playerName)
+        : name(std::move(playerName)), x(std::make_unique<XvfbServer>("800x600x24")), display(Shown(x->Display())),
+          owned(std::make_unique<TempFolder>("mpclient")), folder{owned->Dir()}
+    {
+    }
+    /// A player on a given X screen with its program folder at `dir` (the caller keeps both): a test that
+    /// leaves the player for the next one, or the next one taking it over (`Attach`).
+    Player(std::string playerName, const std::string& screen, const std::string& dir)
+        : name(std::move(playerName)), display(Shown(screen)), folder{dir}
+    {
+    }
+    /// Takes over the client a previous test left running with this pid, and its window.
+    bool Attach(pid_t pid)
+    {
+        run = std::make_unique<ProgramRun>(pid);
+        window = reader.FindWindow(kTitle, 640, 480, 30s);
+        if (window == 0 || !run->Running()) return false;
+        screen = std::make_unique<ScreenDriver>(reader, window, 640, 480, 0);
+        return true;
+    }
+    void Use() const { setenv("DISPLAY", display.c_str(), 1); }
     /// `more`: further ini lines.
     bool Start(std::uint16_t port, const std::string& more = "")
     {
@@ -242,16 +261,124 @@ struct Player {
         return !Has("Staff Alert", 1s);
     }
 
+    /// A program folder given by path (its owner removes it).
+    struct Folder {
+        std::string dir;
+        std::string Dir() const { return dir; }
+    };
+    /// The screen made current, so the reader (made next) connects to it.
+    static std::string Shown(const std::string& screen)
+    {
+        setenv("DISPLAY", screen.c_str(), 1);
+        return screen;
+    }
+
     std::string name;
     /// The PNGs' folder under screens/.
     std::string shots = "client-windows/";
-    XvfbServer x{"800x600x24"};
+    std::unique_ptr<XvfbServer> x;  // none when the screen is given
+    std::string display;
     XWindowReader reader;
-    TempFolder folder{"mpclient"};
+    std::unique_ptr<TempFolder> owned;  // none when the folder is given
+    /// The program folder (Dir() ends with '/').
+    Folder folder;
     std::unique_ptr<ProgramRun> run;
     unsigned long window = 0;
     std::unique_ptr<ScreenDriver> screen;
 };
+
+/// A battle set of the server's scenario folder: its name, a word of its description (shown when it
+/// is chosen) and the entry to choose.
+struct Battle {
+    std::string set, word, scenario;
+};
+inline Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
+inline Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
+
+/// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself
+/// and Red to Bob. The PNGs' names start with `prefix`.
+inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, const Battle& battle = SampleBattle())
+{
+    // Ann names a new session.
+    ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
+    ann.Shot(prefix + "2_new_session");
+    ann.Keys({"shift+a", "l", "p", "h", "a", "Return"});
+    EXPECT_TRUE(ann.Has("Battlesets")) << ann.Shows("Battlesets");
+    EXPECT_TRUE(ann.Has(battle.set)) << ann.Shows(battle.set);
+    ann.Shot(prefix + "3_battlesets");
+
+    // Bob joins it.
+    const bool chose = bob.Click("Alpha (Open)", "Ann");
+    bob.Shot(prefix + "4_bob_chooses");
+    ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
+    ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
+    EXPECT_TRUE(bob.Has(battle.set));
+    const std::string bobsPage = bob.Shows("Lobby");
+    EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
+    bob.Shot(prefix + "5_bob_joined");
+
+    // Ann's battleset and scenario: Bob's page follows with the same entry.
+    ASSERT_TRUE(ann.Click(battle.set, battle.word)) << ann.Shows(battle.word);
+    EXPECT_TRUE(bob.Has(battle.word)) << bob.Shows(battle.word);
+    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
+    ASSERT_TRUE(ann.Click(battle.scenario, "Select Scenario")) << ann.Shows("Select Scenario");
+    EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
+    bob.Shot(prefix + "5_bob_follows");
+    ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
+    EXPECT_TRUE(ann.Has("Ann : SPECTATOR")) << ann.Shows("Ann : SPECTATOR");
+    EXPECT_TRUE(ann.Has("Bob : SPECTATOR")) << ann.Shows("Bob : SPECTATOR");
+    EXPECT_TRUE(bob.Has("Bob : SPECTATOR")) << bob.Shows("Bob : SPECTATOR");
+    ann.Shot(prefix + "6_sides");
+
+    // Blue to Ann, Red to Bob.
+    ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
+    ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
+    ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
+    ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
+    EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
+    ann.Shot(prefix + "7_sides_given");
+    bob.Shot(prefix + "7_bob_sides");
+}
+/// After "Begin Scenario": waits until each player's start data is read (the chat window and a drawn
+/// map; the desk before it is one flat colour), then answers the staff alert the sample raises at the
+/// start (while it shows, the clock is held).
+inline void WaitForTheGame(const std::vector<Player*>& players)
+{
+    for (Player* p : players) {
+        const std::string shown = p->Shows("Chat Window");
+        ASSERT_NE(shown.find("Chat Window"), std::string::npos) << p->name << shown;
+        ASSERT_TRUE(WaitFor([&] { return p->Colours(0, 30, 640, 290) >= kMapColours; }, 60s))
+            << p->name << " shows " << p->Colours(0, 30, 640, 290) << " colours where the map is\n" << p->Log();
+    }
+    for (Player* p : players) {
+        if (!p->Has("Staff Alert", 10s)) continue;
+        EXPECT_TRUE(p->AnswerStaffAlerts()) << p->name;
+    }
+}
+/// Once Ann has given out the sides in "Alpha": `cid` joins it and stays without a side; both read him
+/// as a spectator.
+inline void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix)
+{
+    ASSERT_TRUE(cid.Click("Alpha (Open)", "Ann")) << cid.Shows("Alpha (Open)");
+    ASSERT_TRUE(cid.Click("Join Session", "Players")) << cid.Shows("Players");
+    const std::string watcher = cid.name + " : SPECTATOR";
+    EXPECT_TRUE(cid.Has(watcher)) << cid.Shows(watcher);
+    EXPECT_TRUE(ann.Has(watcher)) << ann.Shows(watcher);
+    EXPECT_TRUE(cid.Has("Bob : Red")) << cid.Shows("Bob : Red");
+    cid.Shot(prefix + "8_cid_joined");
+    ann.Shot(prefix + "8_ann_sees_cid");
+}
+/// Starts the player's clock: a click on the map gives it the keys, then F12 (the client asks the
+/// server for the dial's compression).
+inline void StartTheClock(Player& p)
+{
+    p.Use();
+    p.screen->Click(150, 100, 600, 8);
+    p.Keys({"F12"});
+}
+/// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
+/// under load does no harm).
+inline void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
 
 class ClientScreensTest : public testing::Test {
 protected:
@@ -276,98 +403,18 @@ protected:
         serverRun = std::make_unique<ProgramRun>(server.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_SERVER_BINARY);
         return ServerListeningPort(server.Dir());
     }
-    /// A battle set of the server's scenario folder: its name, a word of its description (shown when it
-    /// is chosen) and the entry to choose.
-    struct Battle {
-        std::string set, word, scenario;
-    };
-    static Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
-    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
-
-    /// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself
-    /// and Red to Bob. The PNGs' names start with `prefix`.
+    // The steps above, as the tests written against the fixture call them.
+    using Battle = clientscreens::Battle;
+    static Battle SampleBattle() { return clientscreens::SampleBattle(); }
+    static Battle TwoPlayerBattle() { return clientscreens::TwoPlayerBattle(); }
     void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, const Battle& battle = SampleBattle())
     {
-        // Ann names a new session.
-        ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
-        ann.Shot(prefix + "2_new_session");
-        ann.Keys({"shift+a", "l", "p", "h", "a", "Return"});
-        EXPECT_TRUE(ann.Has("Battlesets")) << ann.Shows("Battlesets");
-        EXPECT_TRUE(ann.Has(battle.set)) << ann.Shows(battle.set);
-        ann.Shot(prefix + "3_battlesets");
-
-        // Bob joins it.
-        const bool chose = bob.Click("Alpha (Open)", "Ann");
-        bob.Shot(prefix + "4_bob_chooses");
-        ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
-        ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
-        EXPECT_TRUE(bob.Has(battle.set));
-        const std::string bobsPage = bob.Shows("Lobby");
-        EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
-        bob.Shot(prefix + "5_bob_joined");
-
-        // Ann's battleset and scenario: Bob's page follows with the same entry.
-        ASSERT_TRUE(ann.Click(battle.set, battle.word)) << ann.Shows(battle.word);
-        EXPECT_TRUE(bob.Has(battle.word)) << bob.Shows(battle.word);
-        ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
-        ASSERT_TRUE(ann.Click(battle.scenario, "Select Scenario")) << ann.Shows("Select Scenario");
-        EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
-        bob.Shot(prefix + "5_bob_follows");
-        ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
-        EXPECT_TRUE(ann.Has("Ann : SPECTATOR")) << ann.Shows("Ann : SPECTATOR");
-        EXPECT_TRUE(ann.Has("Bob : SPECTATOR")) << ann.Shows("Bob : SPECTATOR");
-        EXPECT_TRUE(bob.Has("Bob : SPECTATOR")) << bob.Shows("Bob : SPECTATOR");
-        ann.Shot(prefix + "6_sides");
-
-        // Blue to Ann, Red to Bob.
-        ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
-        ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
-        ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
-        ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
-        EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
-        ann.Shot(prefix + "7_sides_given");
-        bob.Shot(prefix + "7_bob_sides");
+        clientscreens::MeetInAlpha(ann, bob, prefix, battle);
     }
-    /// After "Begin Scenario": waits until each player's start data is read (the chat window and a drawn
-    /// map; the desk before it is one flat colour), then answers the staff alert the sample raises at the
-    /// start (while it shows, the clock is held).
-    void WaitForTheGame(const std::vector<Player*>& players)
-    {
-        for (Player* p : players) {
-            const std::string shown = p->Shows("Chat Window");
-            ASSERT_NE(shown.find("Chat Window"), std::string::npos) << p->name << shown;
-            ASSERT_TRUE(WaitFor([&] { return p->Colours(0, 30, 640, 290) >= kMapColours; }, 60s))
-                << p->name << " shows " << p->Colours(0, 30, 640, 290) << " colours where the map is\n" << p->Log();
-        }
-        for (Player* p : players) {
-            if (!p->Has("Staff Alert", 10s)) continue;
-            EXPECT_TRUE(p->AnswerStaffAlerts()) << p->name;
-        }
-    }
-    /// Once Ann has given out the sides in "Alpha": `cid` joins it and stays without a side; both read him
-    /// as a spectator.
-    void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix)
-    {
-        ASSERT_TRUE(cid.Click("Alpha (Open)", "Ann")) << cid.Shows("Alpha (Open)");
-        ASSERT_TRUE(cid.Click("Join Session", "Players")) << cid.Shows("Players");
-        const std::string watcher = cid.name + " : SPECTATOR";
-        EXPECT_TRUE(cid.Has(watcher)) << cid.Shows(watcher);
-        EXPECT_TRUE(ann.Has(watcher)) << ann.Shows(watcher);
-        EXPECT_TRUE(cid.Has("Bob : Red")) << cid.Shows("Bob : Red");
-        cid.Shot(prefix + "8_cid_joined");
-        ann.Shot(prefix + "8_ann_sees_cid");
-    }
-    /// Starts the player's clock: a click on the map gives it the keys, then F12 (the client asks the
-    /// server for the dial's compression).
-    static void StartTheClock(Player& p)
-    {
-        p.Use();
-        p.screen->Click(150, 100, 600, 8);
-        p.Keys({"F12"});
-    }
-    /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
-    /// under load does no harm).
-    static void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
+    void WaitForTheGame(const std::vector<Player*>& players) { clientscreens::WaitForTheGame(players); }
+    void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix) { clientscreens::JoinAlphaAsSpectator(cid, ann, prefix); }
+    static void StartTheClock(Player& p) { clientscreens::StartTheClock(p); }
+    static void AskTheTopCompression(Player& p) { clientscreens::AskTheTopCompression(p); }
     /// More ini lines for the server (set before StartServer).
     std::string serverKeys;
     XvfbServer serverScreen{"1024x768x24"};

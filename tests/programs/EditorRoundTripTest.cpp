@@ -675,19 +675,18 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
         ASSERT_GE(wx, 0) << word;
         screen.Click(wx, wy);
     };
-    // Database, a sub-menu, its item: the select window; the entry chosen, &Ok.
-    // The sub-menu's rows stand on a pitch of their own that the reader does not follow below its
-    // first: the item is clicked by its place under the first one.
-    const auto choose = [&](const std::string& subMenu, const std::string& first, int index, const std::string& entry) {
+    // Database, a sub-menu, its item (read on the screen: every opening lays the rows out alike): the
+    // select window; the entry chosen, &Ok.
+    const auto choose = [&](const std::string& subMenu, const std::string& row, const std::string& entry) {
         std::vector<TextLine> menu;
         screen.OpenPullDown(databaseX + 4, ScreenDriver::Has(subMenu), &menu);
         const auto [ex, ey] = ScreenDriver::Find(menu, subMenu, 12);
         ASSERT_GE(ex, 0);
         screen.Click(ex + 8, ey);
-        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(first), &menu);
-        const auto [ix, iy] = ScreenDriver::Find(menu, first, 12);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(row), &menu);
+        const auto [ix, iy] = ScreenDriver::Find(menu, row, 12);
         ASSERT_GE(ix, 0) << sub;
-        screen.Click(ix + 8, iy + index * 17);
+        screen.Click(ix + 8, iy);
         std::vector<TextLine> select;
         const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
         const auto [rx, ry] = ScreenDriver::Find(select, entry);
@@ -697,7 +696,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
     };
 
     // Copy Entry, SHIP: the copy opens in the ship window under its new name; &Ok.
-    choose("Copy Entry", "FACILI", 6, destroyerName);
+    choose("Copy Entry", "SHIP", destroyerName);
     if (HasFatalFailure()) return;
     {
         std::vector<TextLine> lines;
@@ -711,7 +710,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
     }
 
     // Print Entry, SHIP: SHP1.TXT in the editor's folder, as its golden file.
-    choose("Print Entry", "FACILI", 3, "II " + destroyerName);
+    choose("Print Entry", "SHIP", "II " + destroyerName);
     if (HasFatalFailure()) return;
     const std::string shipReport = "SHP" + std::to_string(id::kDestroyer) + ".TXT";
     for (int i = 0; i < 100 && folder.Read(shipReport).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -720,7 +719,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
     EXPECT_EQ(folder.Read(shipReport), annexdata::ReadBytes(golden));
 
     // Delete Entry, SENSOR: the bow sonar the destroyer carries; the question names it; &Cancel.
-    choose("Delete Entry", "AIR FAC", 10, "Bow sonar");
+    choose("Delete Entry", "SENSOR", "Bow sonar");
     if (HasFatalFailure()) return;
     {
         std::vector<TextLine> lines;

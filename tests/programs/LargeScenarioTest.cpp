@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/GameFile.h"
@@ -96,6 +97,49 @@ TEST_F(LargeScenarioLoad, AThousandUnitsOfThreeSidesOnTheIslandsAndTheyStep)
     while (world.GameTime() < 30) world.Tick(now_ms += 1000);
     const LatLonPoint after = world.Units().Find(52)->location;
     EXPECT_TRUE(after.latitude != before.latitude || after.longitude != before.longitude);
+}
+
+// The culling proof on the game's own classes (installations that link over land lines, aircraft on
+// their paths from their bases, the sample database's sensors and radios): the world stepped with the
+// pass's index and batches of pieces a call saves the same game after every minute as the world
+// stepped with every pair looked at, one piece a call.
+TEST_F(LargeScenarioLoad, TheIndexedPassStepsTheScenarioAsLookingAtEveryPairDoes)
+{
+    largescenario::Options options;
+    options.units = 400;
+    std::string error;
+    const std::string smaller = largescenario::WriteLargeScenario(dir.Dir(), error, options);
+    ASSERT_FALSE(smaller.empty()) << error;
+    std::vector<std::string> saves[2];
+    Arena::PairCounts counts[2];
+    // One seed for both runs (the clock's would differ across a second).
+    settings.randomSeed = 4004;
+    SetSessionSettings(settings);
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        ASSERT_TRUE(LoadScenarioFile(smaller)) << (errors.empty() ? "" : errors.back());
+        Session& s = *CurrentSession();
+        Arena& world = *s.arena;
+        world.SetSpatialCulling(indexed != 0);
+        world.SetPiecesPerCall(indexed ? 0 : 1);
+        world.SetTimeCompression(1800);
+        std::uint32_t now_ms = 100000;
+        while (world.GameTime() < 300) {
+            world.Tick(now_ms += 1000);
+            if (world.GetPhase() == Arena::kMovement && world.GameTime() % 60 == 0 && saves[indexed].size() < world.GameTime() / 60) {
+                ByteWriter w;
+                EXPECT_TRUE(WriteGameFile(s, w, false));
+                saves[indexed].push_back(w.Data());
+            }
+        }
+        counts[indexed] = world.PassPairCounts();
+        CloseCurrentSession();
+    }
+    ASSERT_EQ(saves[0].size(), 5u);
+    ASSERT_EQ(saves[1].size(), saves[0].size());
+    for (std::size_t i = 0; i < saves[0].size(); ++i) EXPECT_TRUE(saves[1][i] == saves[0][i]) << "minute " << i + 1;
+    EXPECT_EQ(counts[1].pairs, counts[0].pairs);
+    EXPECT_LT(counts[1].visited, counts[0].visited) << "the index looked at fewer pairs";
+    EXPECT_GT(counts[1].worked + counts[1].fresh, 0u);
 }
 
 }  // namespace

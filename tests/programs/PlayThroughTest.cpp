@@ -168,9 +168,9 @@ protected:
         const auto [wx, wy] = ScreenDriver::Find(barLines, "Window");
         ASSERT_GE(wx, 0);
         std::vector<TextLine> items;
-        driver->OpenPullDown(wx + 4, ScreenDriver::Has("Status Bar"), &items);
+        const std::string menu = driver->OpenPullDown(wx + 4, ScreenDriver::Has("Status Bar"), &items);
         const auto [bx, by] = ScreenDriver::Find(items, "Status Bar", 12);
-        ASSERT_GE(bx, 0);
+        ASSERT_GE(bx, 0) << menu;
         driver->Click(bx + 8, by);
     }
     /// From the start screen: "Sample" shows its description, Enter loads it and the side choice offers

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <memory>
@@ -331,6 +332,22 @@ TEST_F(ProgramTest, AStartThatEndsEarlySaysWhyOnStandardError)
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
         EXPECT_NE(own.Read("debug_Q7_b0.txt").find(c.said), std::string::npos);
     }
+}
+
+// Without an X display the introduction cannot take the screen: the start ends with code 6 and says
+// why on standard error (with -T the display's own opening says it).
+TEST_F(ProgramTest, WithoutADisplayAStartEndsWithSixAndSaysWhy)
+{
+    WriteFolderWithScenario();
+    const char* set = std::getenv("DISPLAY");
+    const std::string display = set ? set : "";
+    unsetenv("DISPLAY");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-R", "-C1800", "Sample.scn"}, std::vector<std::string>{"-T", "-R", "-C1800", "Sample.scn"}}) {
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(Start(args), 6);
+        EXPECT_NE(Err().find("the display could not be opened"), std::string::npos) << Err();
+    }
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST_F(ProgramTest, ScenarioNamesWithEitherSeparatorOrAbsoluteOpen)

@@ -46,7 +46,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 
 inline int RunGame(const std::string& folder, const std::string& args)
 {
-    const std::string command = "cd '" + folder + "' && timeout 300 '" ORVANEL3_BINARY "' " + args + " >/dev/null 2>&1";
+    const std::string command = "cd '" + folder + "' && timeout 300 '" + std::string(ORVANEL3_BINARY) + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -82,9 +82,9 @@ protected:
         CloseCurrentSession();
         return c;
     }
-    /// Clicks the list row `row` (0 first) of the open choice dialog; true once the screen reads as
-    /// `done` wants. The rows (blue on grey) do not read back: they stand where the dialog puts them
-    /// under its prompt.
+    /// Double-clicks the list row `row` (0 first) of the open choice dialog (a click only picks a row);
+    /// true once the screen reads as `done` wants. The rows stand where the dialog puts them under its
+    /// prompt, 17 pixels each.
     bool ChooseRow(ScreenDriver& screen, int row, const ScreenDriver::Want& done)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -92,8 +92,7 @@ protected:
             screen.Text(screen.Whole(), ScreenDriver::Has("Choose one"), &lines);
             const auto [cx, cy] = ScreenDriver::Find(lines, "Choose one");
             if (cx < 0) return false;
-            // A row is a button: its click is the choice.
-            screen.Click(cx + 24, cy + 32 + 17 * row, 8, kHeight - 40);
+            screen.DoubleClick(cx + 24, cy + 32 + 17 * row, 8, kHeight - 40);
             if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(10)))) return true;
         }
         return false;
@@ -121,10 +120,11 @@ protected:
             }
             if (x < 0) return false;
             screen.Click(x, y, 8, kHeight - 40);
-            screen.Keys({"End"});
-            for (int i = 0; i < 6; ++i) screen.Keys({"BackSpace"});
+            std::vector<std::string> keys{"End"};
+            keys.insert(keys.end(), 6, "BackSpace");
             // A leading minus as its key: xdotool would take "-64" for an option.
-            if (text[0] == '-') screen.Keys({"minus"});
+            if (text[0] == '-') keys.push_back("minus");
+            screen.Keys(keys);
             screen.Type(text[0] == '-' ? text.substr(1) : text);
             const std::string shown = screen.Text(screen.Whole(), ScreenDriver::Has(label), nullptr, std::chrono::seconds(5));
             const auto at = shown.find(label);
@@ -176,7 +176,9 @@ protected:
             if (loaded.find("Choose Side") == std::string::npos) break;
             const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", kHeight / 3);
             if (okx >= 0) screen.Click(okx, oky, 8, kHeight - 40);
-            screen.Text(screen.Whole(), ScreenDriver::Lacks("Choose Side"), nullptr, std::chrono::seconds(10));
+            // Gone after the click: the choice was taken (no second look for a chooser that is not there).
+            loaded = screen.Text(screen.Whole(), ScreenDriver::Lacks("Choose Side"), nullptr, std::chrono::seconds(10));
+            if (loaded.find("Choose Side") == std::string::npos) break;
         }
         ASSERT_EQ(screen.Screen(ScreenDriver::Has("Main Map")).find("Choose Side"), std::string::npos) << loaded;
     }
@@ -330,8 +332,9 @@ protected:
                 screen.Keys({"Escape"});
                 continue;
             }
-            for (int i = 0; i < downs; ++i) screen.Keys({"Down"});
-            screen.Keys({"Return"});
+            std::vector<std::string> keys(static_cast<std::size_t>(downs), "Down");
+            keys.push_back("Return");
+            screen.Keys(keys);
             if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(20)))) return true;
         }
         return false;
@@ -581,14 +584,15 @@ protected:
     /// `png` shows the text window.
     std::string SaveAs(ScreenDriver& screen, const std::string& name, std::string* asked = nullptr, const std::string& png = "")
     {
-        if (!OpenMenuItem(screen, "Game", "Save As", "Save Game As")) return "";
+        if (!OpenMenuItem(screen, "Game", "Save As", "Save Scenario As")) return "";
         if (asked) *asked = lastScreen;
-        screen.Keys({"End"});
-        for (int i = 0; i < 8; ++i) screen.Keys({"BackSpace"});
+        std::vector<std::string> keys{"End"};
+        keys.insert(keys.end(), 8, "BackSpace");
+        screen.Keys(keys);
         screen.Type(name);
-        // The requester's Ok, under its lists (Enter in the name field would answer and leave it open).
+        // The requester's Ok, under its lists.
         const int files = LineOf(screen, "Files");
-        if (files < 0 || !Press(screen, "Ok", ScreenDriver::Lacks("Save Game As"), files + 8)) return "";
+        if (files < 0 || !Press(screen, "Ok", ScreenDriver::Lacks("Save Scenario As"), files + 8)) return "";
         const std::string file = folder.Dir() + "SCENARIO/" + name + ".SCN";
         for (int attempt = 0; attempt < 3 && !std::filesystem::exists(file); ++attempt) {
             std::vector<TextLine> lines;

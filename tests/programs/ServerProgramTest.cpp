@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -88,7 +89,70 @@ protected:
         set.entries = {{"First", "Alpha.SCN"}};
         mptest::WriteBytes(dir + "North.DSD", set.Write());
     }
+    /// The server on its program folder (with the two-player game in its scenario folder), `keys` added
+    /// to its ini; the port it listens on, 0 when it does not come up.
+    std::uint16_t StartWithTwoPlayerGame(const std::string& keys)
+    {
+        programdata::IniKeys ini;
+        ini.extra = "ServerPort=0\nServerName=Hub\nMPLogging=on\nMPLogDir=MPLOGS\n" + keys;
+        std::string error;
+        const std::string scenarios = folder.Dir() + "SCENARIO/";
+        if (!programdata::WriteProgramFolder(folder.Dir(), ini) ||
+            sample::WriteTwoPlayerScenario(scenarios, sample::DefaultMapDataFolder(), error).empty() ||
+            !sample::WriteTwoPlayerBattleSet(scenarios))
+            return 0;
+        run = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"});
+        if (!LogHas("listening on port ")) return 0;
+        std::smatch m;
+        const std::string log = Log();
+        if (!std::regex_search(log, m, std::regex("listening on port ([0-9]+)"))) return 0;
+        return static_cast<std::uint16_t>(std::stoi(m[1]));
+    }
+    /// Ann creates "Alpha", Bob joins; Ann picks the two-player game with the load flag, deals Blue to
+    /// herself and Red to Bob and begins it: both have the start data (update 1), which is `start`.
+    void BeginTwoPlayerGame(MpTestClient& ann, MpTestClient& bob, mptest::Received& start)
+    {
+        ASSERT_EQ(ann.Next(44).type, 44u);
+        ASSERT_EQ(bob.Next(44).type, 44u);
+        ASSERT_TRUE(ann.Send(MsgGetBattlesets()));
+        auto catalogue = ann.Next(30).Decode();
+        ASSERT_NE(catalogue, nullptr);
+        std::int16_t setKey = -1, scenarioKey = -1;
+        for (const auto& [key, set] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries)
+            if (set.displayName == sample::kTwoPlayerBattleSetName) {
+                setKey = static_cast<std::int16_t>(key);
+                for (const auto& [k, entry] : set.scenarios.entries)
+                    if (entry.fileName == "TwoPlayer.SCN") scenarioKey = static_cast<std::int16_t>(k);
+            }
+        ASSERT_GE(setKey, 0);
+        ASSERT_GE(scenarioKey, 0);
+        ASSERT_TRUE(ann.Send(MsgCreateSession("Alpha", "Ann")));
+        ASSERT_EQ(ann.Next(33).type, 33u);
+        ASSERT_TRUE(bob.Send(MsgClientJoinSession("Bob", 1)));
+        ASSERT_TRUE(LogHas("Bob joining session 1", 60s, "MPLOGS/Hub-001.EVT"));
+        ASSERT_TRUE(ann.Send(MsgSelectBattleset(setKey), "Alpha"));
+        ASSERT_TRUE(ann.Send(MsgSelectScenario(scenarioKey, 1), "Alpha"));
+        auto sides = ann.Next(31, 60s).Decode();
+        ASSERT_NE(sides, nullptr) << folder.Read("MPLOGS/Alpha.001-Hub.EVT");
+        EXPECT_EQ(dynamic_cast<MsgScenarioSides&>(*sides).sides,
+                  (std::vector<std::pair<std::uint16_t, std::string>>{{sample::kBlue, "Blue"}, {sample::kRed, "Red"}}));
+        ClientData blue;
+        blue.name = "Ann";
+        blue.sideId = sample::kBlue;
+        ClientData red;
+        red.name = "Bob";
+        red.sideId = sample::kRed;
+        ASSERT_TRUE(ann.Send(MsgClientStatusChange(blue)));
+        ASSERT_TRUE(ann.Send(MsgClientStatusChange(red)));
+        ASSERT_TRUE(LogHas("Message of type 4 dispatched", 30s, "MPLOGS/Hub-001.EVT"));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(ann.Send(MsgBeginScenario(0), "Alpha"));
+        start = ann.Next(3, 60s);
+        ASSERT_EQ(start.type, 3u);
+        ASSERT_EQ(bob.Next(3, 60s).type, 3u);
+    }
     TempFolder folder{"server"};
+    std::unique_ptr<ProgramRun> run;
 };
 
 }  // namespace
@@ -116,6 +180,9 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     EXPECT_NE(log.find("Animation: disabled."), std::string::npos);
     EXPECT_NE(log.find("UpdateTimeout -5 is negative; 30000 is used."), std::string::npos);
     EXPECT_NE(log.find("MaxSessions 0 is out of range (1 to 999); 32 is used."), std::string::npos);
+    EXPECT_NE(log.find("Connections: at most 64 at once (MaxConnections); one without a player name is closed after 10 s "
+                       "(NameTimeout)."),
+              std::string::npos);
     ASSERT_TRUE(LogHas("ignored: games are hosted through the lobby."));
 
     // The status window: the kit's window at (10, 20), 620 x 300, in the program's window.
@@ -205,16 +272,16 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     p1Record.name = "P1";
     p1Record.status = ClientData::kController | ClientData::kServer;
     p1Record.sessionId = 0;
-    ASSERT_TRUE(p3.Send(MsgChat(0, "P3 (all) : in Alpha\n"), "Alpha"));
+    ASSERT_TRUE(p3.Send(MsgChat(0, std::string("P3 (all) : in Alpha\n")), "Alpha"));
     ASSERT_TRUE(p3.SendRaw(MpTestClient::Frame(0, NetworkFrame::kJoinedGroup, "", "Alpha")));
-    ASSERT_TRUE(p3.Send(MsgChat(0, "P3 (all) : after join\n"), "Alpha"));
+    ASSERT_TRUE(p3.Send(MsgChat(0, std::string("P3 (all) : after join\n")), "Alpha"));
     ASSERT_TRUE(p3.Send(MsgBattlesetList()));
     ASSERT_TRUE(p3.Send(MsgClientStatusChange(p1Record)));
     ASSERT_TRUE(p3.Send(MsgClientJoinSession("P1", 0)));
     ASSERT_TRUE(p3.SendPayload(MpTestClient::Envelope("P3", 0, MsgGameOver()).substr(0, 8) + std::string("\x63\0\0\0", 4)));
     const std::string create = MpTestClient::Envelope("P3", 1, MsgCreateSession("Beta", "P3"));
     ASSERT_TRUE(p3.SendPayload(create.substr(0, create.size() - 3)));
-    for (int i = 0; i < 10000 && p3.Send(MsgChat(0, "P3 (all) : spam\n")); ++i) {
+    for (int i = 0; i < 10000 && p3.Send(MsgChat(0, std::string("P3 (all) : spam\n"))); ++i) {
     }
     {
         // P4 goes in the middle of its database transfer.
@@ -648,61 +715,17 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
 // update, each read back as a game whose replica is that of a player's world kept by the updates alone.
 TEST_F(ServerProgramTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
 {
-    programdata::IniKeys keys;
-    keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=on\nMPLogDir=MPLOGS\nMPStateDir=STATES\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    const std::uint16_t port = StartWithTwoPlayerGame("MPStateDir=STATES\n");
+    ASSERT_NE(port, 0) << Log();
     std::string error;
     const std::string scenarios = folder.Dir() + "SCENARIO/";
-    ASSERT_FALSE(sample::WriteTwoPlayerScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
-    ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(scenarios));
-    ProgramRun run(folder.Dir(), {"-T"});
-    ASSERT_TRUE(LogHas("listening on port ")) << Log();
-    std::smatch m;
-    const std::string log = Log();
-    ASSERT_TRUE(std::regex_search(log, m, std::regex("listening on port ([0-9]+)")));
-    const auto port = static_cast<std::uint16_t>(std::stoi(m[1]));
     EXPECT_TRUE(std::filesystem::is_directory(folder.Dir() + "STATES"));
 
     MpTestClient p1(port, "Ann");
     MpTestClient p2(port, "Bob");
-    ASSERT_EQ(p1.Next(44).type, 44u);
-    ASSERT_EQ(p2.Next(44).type, 44u);
-    ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
-    auto catalogue = p1.Next(30).Decode();
-    ASSERT_NE(catalogue, nullptr);
-    std::int16_t setKey = -1, scenarioKey = -1;
-    for (const auto& [key, set] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries)
-        if (set.displayName == sample::kTwoPlayerBattleSetName) {
-            setKey = static_cast<std::int16_t>(key);
-            for (const auto& [k, entry] : set.scenarios.entries)
-                if (entry.fileName == "TwoPlayer.SCN") scenarioKey = static_cast<std::int16_t>(k);
-        }
-    ASSERT_GE(setKey, 0);
-    ASSERT_GE(scenarioKey, 0);
-    ASSERT_TRUE(p1.Send(MsgCreateSession("Alpha", "Ann")));
-    ASSERT_EQ(p1.Next(33).type, 33u);
-    ASSERT_TRUE(p2.Send(MsgClientJoinSession("Bob", 1)));
-    ASSERT_TRUE(LogHas("Bob joining session 1", 60s, "MPLOGS/Hub-001.EVT"));
-    ASSERT_TRUE(p1.Send(MsgSelectBattleset(setKey), "Alpha"));
-    ASSERT_TRUE(p1.Send(MsgSelectScenario(scenarioKey, 1), "Alpha"));
-    auto sides = p1.Next(31, 60s).Decode();
-    ASSERT_NE(sides, nullptr) << folder.Read("MPLOGS/Alpha.001-Hub.EVT");
-    EXPECT_EQ(dynamic_cast<MsgScenarioSides&>(*sides).sides,
-              (std::vector<std::pair<std::uint16_t, std::string>>{{sample::kBlue, "Blue"}, {sample::kRed, "Red"}}));
-    ClientData blue;
-    blue.name = "Ann";
-    blue.sideId = sample::kBlue;
-    ClientData red;
-    red.name = "Bob";
-    red.sideId = sample::kRed;
-    ASSERT_TRUE(p1.Send(MsgClientStatusChange(blue)));
-    ASSERT_TRUE(p1.Send(MsgClientStatusChange(red)));
-    ASSERT_TRUE(LogHas("Message of type 4 dispatched", 30s, "MPLOGS/Hub-001.EVT"));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(p1.Send(MsgBeginScenario(0), "Alpha"));
-    const mptest::Received start = p1.Next(3, 60s);
-    ASSERT_EQ(start.type, 3u);
-    ASSERT_EQ(p2.Next(3, 60s).type, 3u);
+    mptest::Received start;
+    BeginTwoPlayerGame(p1, p2, start);
+    if (HasFatalFailure()) return;
 
     // Ann's copy of the world: the start data, then every update.
     RegisterVesselClasses();
@@ -762,5 +785,163 @@ TEST_F(ServerProgramTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
     client.reset();
     SetCurrentSession(nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder.Dir() + "STATES/Alpha.1.SAV"));  // the start data is no update
-    EXPECT_TRUE(run.Running());
+    EXPECT_TRUE(run->Running());
+}
+
+namespace {
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience)
+{
+    for (const auto deadline = std::chrono::steady_clock::now() + patience; !done();) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+/// Whether the server has closed the socket (what was waiting on it is read and dropped).
+bool ClosedNow(plat::Socket& s)
+{
+    char buf[4096];
+    for (;;) {
+        if (s.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 0) != plat::SocketWaitResult::Ready) return false;
+        const plat::SocketIo io = s.Receive(buf, sizeof buf);
+        if (io.Failed()) return !io.WouldBlock();
+        if (io.bytes == 0) return true;
+    }
+}
+}  // namespace
+
+// Strangers at the door of a server whose players are in a game: connections named as the server, as
+// the session, "default", a playing name, with an empty or a 200-byte name, or renamed to the server's
+// name act on nothing and are closed, and the players are sent nothing of them; 200 connections at once
+// are held to the cap; a silent one is closed after the time-out. The players play on throughout, and
+// the server's own log says what it refused.
+TEST_F(ServerProgramTest, StrangersActOnNothingAreClosedAndThePlayersPlayOn)
+{
+    const std::uint16_t port = StartWithTwoPlayerGame("MaxConnections=16\nNameTimeout=2\n");
+    ASSERT_NE(port, 0) << Log();
+    EXPECT_NE(Log().find("Connections: at most 16 at once (MaxConnections); one without a player name is closed after 2 s "
+                         "(NameTimeout)."),
+              std::string::npos)
+        << Log();
+    MpTestClient ann(port, "Ann");
+    MpTestClient bob(port, "Bob");
+    mptest::Received start;
+    BeginTwoPlayerGame(ann, bob, start);
+    if (HasFatalFailure()) return;
+
+    // The players acknowledge every update; what else they are sent is kept.
+    std::uint32_t acknowledged = 1;
+    std::vector<mptest::Received> sentToPlayers;
+    const auto playOn = [&](int updates) {
+        for (int i = 0; i < updates; ++i) {
+            ASSERT_TRUE(ann.Send(MsgClientAck("Ann", acknowledged), "Alpha"));
+            ASSERT_TRUE(bob.Send(MsgClientAck("Bob", acknowledged), "Alpha"));
+            const mptest::Received next = ann.Next(1, 30s);
+            ASSERT_EQ(next.type, 1u) << "after update " << acknowledged;
+            ASSERT_EQ(bob.Next(1, 30s).type, 1u) << "after update " << acknowledged;
+            acknowledged = BlockNumber(next);
+        }
+        // No update is on its way: the next one waits for these acknowledgements.
+        for (MpTestClient* p : {&ann, &bob})
+            for (mptest::Received& r : p->Drain(100ms)) sentToPlayers.push_back(std::move(r));
+    };
+    playOn(1);
+    if (HasFatalFailure()) return;
+    sentToPlayers.clear();
+
+    struct Hostile {
+        const char* what;
+        std::string name;
+        std::string refusal;      // the server log's line
+        std::string renamedTo;    // a second name, announced once welcomed
+    };
+    const Hostile strangers[] = {
+        {"the server's name", "Hub", "Network: an unnamed connection ended: 'Hub' was announced: the server's own name", ""},
+        {"the session's name", "Alpha", "Network: an unnamed connection ended: 'Alpha' was announced: the name of a session", ""},
+        {"default", "default",
+         "Network: an unnamed connection ended: 'default' was announced: the name of every connection's group", ""},
+        {"a playing name", "Ann", "Network: an unnamed connection ended: 'Ann' was announced, a name another connection has", ""},
+        {"an empty name", "", "Network: an unnamed connection ended: empty payload", ""},
+        {"a 200-byte name", std::string(200, 'x'),
+         "Network: an unnamed connection ended: '" + std::string(64, 'x') + "...' was announced: longer than 31 characters", ""},
+        {"a rename to the server's name", "Eve", "Network: connection 'Eve' ended: a second name, 'Hub', was announced", "Hub"},
+    };
+    for (const Hostile& h : strangers) {
+        SCOPED_TRACE(h.what);
+        MpTestClient stranger(port, h.name);
+        ASSERT_TRUE(stranger.Connected());
+        std::string as = h.name;
+        if (!h.renamedTo.empty()) {
+            ASSERT_EQ(stranger.Next(44).type, 44u);  // a player of that name, for now
+            stranger.SendRaw(MpTestClient::Frame(0, NetworkFrame::kName, "", h.renamedTo));
+            as = h.renamedTo;
+        }
+        // What it would do as the name it gave and as the server: make a session, take Ann's record and
+        // side, send her to the lobby, chat, end the game.
+        ClientData taken;
+        taken.name = "Ann";
+        taken.sideId = sample::kRed;
+        taken.status = ClientData::kController | ClientData::kServer;
+        for (const std::string& sender : {as, std::string("Hub")})
+            for (const std::string& group : {std::string("default"), std::string("Alpha")}) {
+                stranger.SendPayload(MpTestClient::Envelope(sender, 0, MsgCreateSession("Beta", sender)), group);
+                stranger.SendPayload(MpTestClient::Envelope(sender, 1, MsgClientStatusChange(taken)), group);
+                stranger.SendPayload(MpTestClient::Envelope(sender, 2, MsgClientJoinSession("Ann", 0)), group);
+                stranger.SendPayload(MpTestClient::Envelope(sender, 3, MsgChat(0, sender + " (all) : hello\n")), group);
+                stranger.SendPayload(MpTestClient::Envelope(sender, 4, MsgGameOver()), group);
+            }
+        EXPECT_TRUE(stranger.Closed(30s));
+        EXPECT_TRUE(LogHas(h.refusal, 30s)) << Log();
+        playOn(1);
+        if (HasFatalFailure()) return;
+    }
+    // The players were sent nothing of them but Eve's coming and going in the lobby: no session, no
+    // status, no chat, no end of their game.
+    for (const mptest::Received& r : sentToPlayers) {
+        std::string who;
+        if (auto m = r.Decode()) {
+            if (auto* n = dynamic_cast<NameMessage*>(m.get())) who = n->name;
+            if (auto* gone = dynamic_cast<MsgRemovePlayer*>(m.get())) who = gone->name;
+        }
+        if ((r.type == 7 || r.type == 9) && who == "Eve") continue;
+        ADD_FAILURE() << "the players were sent a message of type " << r.type << " " << who;
+    }
+    sentToPlayers.clear();
+
+    // 200 at once, none naming itself: held to the cap (Ann and Bob among the 16), the rest closed at
+    // once; the ones let in are closed after the time-out.
+    std::vector<plat::Socket> crowd;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(plat::Socket::CreateStream());
+        ASSERT_TRUE(crowd.back().Connect(*plat::ParseIPv4("127.0.0.1"), port)) << i;
+    }
+    const auto openCount = [&] {
+        return std::count_if(crowd.begin(), crowd.end(), [](plat::Socket& s) { return !ClosedNow(s); });
+    };
+    ASSERT_TRUE(WaitFor([&] { return openCount() <= 14; }, 1500ms)) << openCount() << " of 200 still open";
+    playOn(1);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitFor([&] { return openCount() == 0; }, 30s)) << openCount() << " of 200 still open";
+    EXPECT_TRUE(LogHas("Network: a connection was refused: 16 connections are open", 10s)) << Log();
+
+    // A silent one, the crowd gone: closed after the time-out, not before; the refusals at the cap are
+    // counted once a connection is let in again.
+    plat::Socket silent = plat::Socket::CreateStream();
+    ASSERT_TRUE(silent.Connect(*plat::ParseIPv4("127.0.0.1"), port));
+    const auto connected = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor([&] { return ClosedNow(silent); }, 30s));
+    const auto silentFor = std::chrono::steady_clock::now() - connected;
+    EXPECT_GE(silentFor, 1900ms);
+    EXPECT_LT(silentFor, 15s);
+    EXPECT_TRUE(LogHas("connections were refused at the cap of 16", 10s)) << Log();
+    EXPECT_TRUE(LogHas("Network: an unnamed connection ended: it gave no name within 2000 ms", 10s)) << Log();
+    playOn(2);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(sentToPlayers.empty()) << sentToPlayers.size() << " messages, the first of type " << sentToPlayers.front().type;
+
+    // An honest newcomer is welcomed as ever.
+    MpTestClient cid(port, "Cid");
+    EXPECT_EQ(cid.Next(44).type, 44u);
+    EXPECT_TRUE(run->Running());
 }

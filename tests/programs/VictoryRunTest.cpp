@@ -20,7 +20,7 @@ namespace {
 
 int RunGame(const std::string& folder, const std::string& args)
 {
-    const std::string command = "cd '" + folder + "' && timeout 300 '" ORVANEL3_BINARY "' " + args + " >/dev/null 2>&1";
+    const std::string command = "cd '" + folder + "' && timeout 300 '" + std::string(ORVANEL3_BINARY) + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

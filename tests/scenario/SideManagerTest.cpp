@@ -108,7 +108,7 @@ TEST_F(SideManagerTest, RemovingASideDeletesItsMissionUnits)
     s->operations.AssignUnit(5, OperationsManager::kNoMission);
     AddTestMission(s->operations, 12);
     s->operations.AssignUnit(6, 12);
-    s->operations.SetCurrentUnit(6);
+    s->operations.RestoreCurrentUnit(6);
     ASSERT_TRUE(Sides().RemoveSide(1));
     EXPECT_TRUE(World().Units().Find(5)->IsRemoved());
     EXPECT_TRUE(World().Units().Find(6)->IsRemoved());
@@ -122,7 +122,7 @@ TEST_F(SideManagerTest, TheNewCurrentSideShowsItsUnitsNetwork)
     Side* a = Sides().AddSide(1, "A");
     Sides().AddSide(2, "B");
     AddUnit(5, 1).networkId.SetRaw(2);
-    a->operations.SetCurrentUnit(5);
+    a->operations.RestoreCurrentUnit(5);
     Sides().SetCurrentSide(a);
     EXPECT_EQ(World().CurrentNetworkId(), 2);
     Sides().SetCurrentSide(2);  // no current unit: no network
@@ -349,7 +349,7 @@ TEST_F(SideManagerTest, ChangesRecordAndPlayBothWays)
     Sides().Find(1)->SetPosture(2, 2);
     Sides().Find(1)->threats.SetThreatPolyType(0x20, 1);
     Sides().Find(2)->referencePoints.Find(1)->SetLocation(Deg(4, 4));
-    Sides().Find(1)->operations.SetCurrentUnit(0);
+    Sides().Find(1)->operations.RestoreCurrentUnit(0);
     ByteWriter frame;
     Sides().RecordChanges(frame);
 

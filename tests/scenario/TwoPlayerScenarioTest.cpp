@@ -22,6 +22,7 @@
 #include "navigation/PathOrderEvents.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "support/AnnexTestData.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
@@ -78,7 +79,7 @@ TEST_F(TwoPlayerScenarioTest, BlueAndRedEachHoldAShipAndASubmarineOnTheirPatrolF
                 patrol = side->operations.FindMission(id);
         ASSERT_NE(patrol, nullptr);
         EXPECT_EQ(patrol->kind, static_cast<std::uint16_t>(MissionKind::Patrol));
-        for (const auto [unit, type] : {std::pair{f.ship, 'S'}, std::pair{f.sub, 'U'}}) {
+        for (const auto& [unit, type] : {std::pair{f.ship, 'S'}, std::pair{f.sub, 'U'}}) {
             Unit* u = Game().Units().Find(unit);
             ASSERT_NE(u, nullptr) << unit;
             EXPECT_EQ(u->sideId, f.side);
@@ -168,3 +169,26 @@ TEST_F(TwoPlayerScenarioTest, EachBoatMakesItsSpeedOrderSubmergedAndASavedGameHo
 }
 
 }  // namespace
+
+// A side wins by fighting: left alone for the first half hour, neither has met its conditions, both
+// destroyers still afloat (keeping one's own alone would be met at once).
+TEST_F(TwoPlayerScenarioTest, NeitherSideWinsByDoingNothing)
+{
+    InstallUnitSensingHooks();
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    s->arena->SetTimeCompression(15);
+    std::uint32_t now_ms = 1000;
+    for (int i = 0; i < 200000 && s->arena && !s->closing && Game().GameTime() < 1800; ++i) s->Cycle(now_ms += 250);
+    ASSERT_NE(s->arena, nullptr);
+    EXPECT_GE(Game().GameTime(), 1800u);
+    for (const std::uint16_t side : {sample::kBlue, sample::kRed}) {
+        SCOPED_TRACE(side);
+        Side* own = Game().Sides().Find(side);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(own->victory.Root(), nullptr);
+        EXPECT_FALSE(own->victory.IsMet());
+    }
+    EXPECT_NE(Game().Units().Find(sample::kTwoPlayerBlueShip), nullptr);
+    EXPECT_NE(Game().Units().Find(sample::kTwoPlayerRedShip), nullptr);
+}

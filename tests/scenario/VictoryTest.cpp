@@ -847,6 +847,15 @@ TEST_F(VictoryTest, ReportsNameTheSideAndTheExpectedState)
     messages.clear();
     orphan.WriteReport(none, false);
     EXPECT_EQ(messages.size(), 1u);
+
+    // A side without conditions is told it has none, not that it missed them.
+    Blue().SetRoot(nullptr);
+    std::ostringstream without;
+    Blue().WriteReport(without, false);
+    // (Texts as the resources give them: their numbers when none are loaded.)
+    EXPECT_NE(without.str().find(victory::Stripped(0x7B0300)), std::string::npos) << without.str();  // "... has no victory conditions."
+    EXPECT_EQ(without.str().find(victory::Stripped(0x7B013F)), std::string::npos) << without.str();  // "... has not met ..."
+    EXPECT_NE(without.str().find(victory::Text(0x7B0154) + "\n" + victory::Text(0x7B0301) + "\n"), std::string::npos) << without.str();
 }
 TEST_F(VictoryTest, TheResultsFileHoldsEverySidesReportsAndTheExpectedStates)
 {

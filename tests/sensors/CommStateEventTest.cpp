@@ -3,6 +3,7 @@
 #include "ContactFixture.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/CreateEvent.h"
+#include "sensors/Comm.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/NewContactEvent.h"
 #include "support/HexBytes.h"
@@ -72,4 +73,23 @@ TEST_F(CommStateTest, AReportOverTheLinkMakesTheUnitTransmitOnce)
     again.HandleEvent();
     EXPECT_EQ(CountQueued(EventType::CommState), 0) << "a unit already reporting schedules none";
 }
+}  // namespace
+
+namespace {
+
+TEST(CommLinks, TheLastLinkGoingClearsOnlyTheLinkedBitOfABroadcastComm)
+{
+    Comm c(1);
+    c.channels = 4;
+    c.flags = Comm::kBroadcast | Comm::kReceiveOnly;
+    c.AddLink(7);
+    EXPECT_EQ(c.flags.Get(), Comm::kBroadcast | Comm::kReceiveOnly | Comm::kLinked);
+    c.AddLink(8);
+    c.RemoveLink(7);
+    EXPECT_EQ(c.flags.Get() & Comm::kLinked, Comm::kLinked) << "a link is left";
+    c.RemoveLink(8);
+    EXPECT_EQ(c.flags.Get(), Comm::kBroadcast | Comm::kReceiveOnly) << "the broadcast and receive-only bits stay";
+    EXPECT_EQ(c.state.Get(), 3u);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The golden run's world and digests, shared by its test and the world benchmark: the large world
-// seeded, recorded, stepped at the fastest dial to 600 game seconds; the SHA-256 of every change frame
-// in turn (the recording) and of the saved game at the end. Header-only; link libgcrypt.
+// seeded, with routes asked for at its start and halfway, recorded, stepped at the fastest dial to 600
+// game seconds; the SHA-256 of every change frame in turn (the recording) and of the saved game at the
+// end. Header-only; link libgcrypt.
 #include <gcrypt.h>
 
 #include <cstdio>
@@ -21,15 +22,19 @@ struct Digests {
     std::string save, recording;
 };
 
-/// What the run gave when the digests were taken: the sanitizer suite's world and the full one.
-inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
+/// What the run gave when the digests were taken: the sanitizer suite's world, the full one and the
+/// doubled one. (The saved game's interface section carries the side window's made placement since.)
+inline constexpr int kSmallUnits = 150, kFullUnits = 1000, kDoubleUnits = 2000;
+inline bool HasDigests(int units) { return units == kSmallUnits || units == kFullUnits || units == kDoubleUnits; }
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"6c411f951af0a9c01ce79b086c14ba56c94993cae4732f906de3babae559da08",
-                               "5867520c515f63eef610a34311addce8214705890d9e5ba33d3c0123943e21ba"};
-    static const Digests full{"6fd53531861f60c5846cdf581ec9f36da0de32280a375714a46812ddb136d7fb",
-                              "9add4b98666fef781f7de8e6555e724480aa5aa0c3ad97e7ebb56bf8c294c99e"};
-    return units == kFullUnits ? full : small;
+    static const Digests small{"26c914fea30b250f005027d928abb3e9c451a040f2265efb657a527c86cb4d66",
+                               "c09f5f6036dd2a9e6c7d612895f368ddd09091896fc3ac1a7598100b6c06507b"};
+    static const Digests full{"21dc56c42e5d97e34a60fc38bf28fe445384be1100c736db883d86205300d0fd",
+                              "98ca4821d86c07ad01b50c430f08b315048a628fcebac29516e47555cb17884e"};
+    static const Digests doubled{"e0b0b9720570ed6e404342314f2aade8013d955e9666290251d6dd370c801d7b",
+                                 "2071bbe947a4bf9fb481ad731d5175c1787371a76debf9f5199cfb80390df7dd"};
+    return units == kDoubleUnits ? doubled : units == kFullUnits ? full : small;
 }
 
 class Sha256 {
@@ -71,6 +76,9 @@ inline bool Build(Session& session, const std::string& folder, int units)
     session.header.SetName("Golden");
     if (!largeworld::LoadMap(session, folder)) return false;
     largeworld::Populate(*session.arena, units, 35);
+    // Routes round the islands keep the planner busy over many ticks, so the run holds its pacing.
+    largeworld::AskForRoutes(*session.arena, 0, 8);
+    largeworld::AskForRoutes(*session.arena, kEnd_s / 2, 8);
     session.arena->SetTimeCompression(1800);
     return true;
 }

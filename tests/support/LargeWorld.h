@@ -7,18 +7,45 @@
 #include <random>
 #include <string>
 
+#include "Arena/Entities/WorldAccessors.h"
+#include "navigation/PathRequestEvents.h"
 #include "support/SensingWorld.h"
 
 namespace largeworld {
 
 inline constexpr double kNorth = 24, kWest = 0, kSouth = 0, kEast = 24;
 
+/// The islands' centres (degrees north, east): each is a square 0.6 degrees a side.
+inline constexpr double kIslands[][2] = {{4.5, 4.5}, {12.5, 9.5}, {18.5, 17.5}, {7.5, 19.5}, {20.5, 5.5}};
+
+/// Routes asked for at game second `at_s`: `ships` ships each for a leg from the west of an island to
+/// its east (the planner works round it over many states), and as many aircraft for a leg a degree
+/// further on (answered at once and appended to their paths).
+inline void AskForRoutes(Arena& world, std::uint32_t at_s, std::size_t ships)
+{
+    std::size_t s = 0, p = 0;
+    for (const Unit* u = world.Units().First(); u && (s < ships || p < ships); u = IDListOf<Unit>::Next(u)) {
+        RequestNavigationEvent* ask = nullptr;
+        if (u->TypeLetter() == 'S' && s < ships) {
+            const auto& c = kIslands[s % 3];
+            ask = new RequestNavigationEvent(DegPoint(c[0] + 0.05 * (s % 4), c[1] - 0.9), DegPoint(c[0], c[1] + 0.9), u->GetId(), 2, u->sideId);
+            ++s;
+        } else if (u->TypeLetter() == 'P' && p < ships) {
+            const LatLonPoint at = u->location;
+            ask = new RequestNavigationEvent(at, LatLonPoint(at.latitude + 245760 / 2, at.longitude + 245760), u->GetId(), 1, u->sideId);
+            ++p;
+        }
+        if (!ask) continue;
+        ask->SetTime(at_s);
+        ScheduleEvent(ask);
+    }
+}
+
 /// Writes the map into `folder` (ending with its separator) and loads it into the session.
 inline bool LoadMap(Session& session, const std::string& folder)
 {
     MapTestData d(kNorth, kWest, kSouth, kEast, 1, -300);
-    const double islands[][2] = {{4.5, 4.5}, {12.5, 9.5}, {18.5, 17.5}, {7.5, 19.5}, {20.5, 5.5}};
-    for (const auto& c : islands) {
+    for (const auto& c : kIslands) {
         const double n = c[0] + 0.3, s = c[0] - 0.3, w = c[1] - 0.3, e = c[1] + 0.3;
         d.Add(MapKind::Coast, static_cast<std::int16_t>(c[0] + 1), static_cast<std::int16_t>(c[1]),
               MapTestData::Outline({{n, w}, {n, e}, {s, e}, {s, w}, {n, w}}));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -156,5 +157,18 @@ inline std::string Body(const MessageBase& m)
     m.Write(w);
     return w.Data();
 }
+
+/// A message that runs a call on whichever thread pumps it (a session's own, in the hosted game tests).
+class RunHere : public MessageBase {
+public:
+    explicit RunHere(std::function<void()> call) : m_call(std::move(call)) {}
+    int GetType() const override { return 54; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue&) override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
 
 }  // namespace mptest

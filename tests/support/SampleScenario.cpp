@@ -63,5 +63,20 @@ int main(int argc, char** argv)
         std::cerr << "could not write the sample battle set into " << folder << std::endl;
         return 1;
     }
+    // The scenario creator's world files go beside the scenarios too: without MapDir the editors cut
+    // new scenarios from the scenario folder, and the game finds them beside what the editors save there.
+    namespace fs = std::filesystem;
+    const fs::path from = fs::absolute(mapData, ec);
+    for (const auto& e : fs::directory_iterator(from, ec)) {
+        const std::string name = e.path().filename().string();
+        const bool creator = (name.rfind("bordr", 0) == 0 && e.path().extension() == ".cty") || name.rfind("polar", 0) == 0 ||
+                             name == "topo.dat" || name == "atmbase.dat";
+        if (creator) fs::copy_file(e.path(), folder + name, fs::copy_options::overwrite_existing, ec);
+        if (ec) break;
+    }
+    if (ec) {
+        std::cerr << "could not copy the world files of " << mapData << " into " << folder << ": " << ec.message() << std::endl;
+        return 1;
+    }
     return 0;
 }

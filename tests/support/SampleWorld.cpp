@@ -450,7 +450,7 @@ void AddSides(SideManager& sides)
     // orders goes to the message log.
     for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield, kOiler, kOilerCustomer, kPicket})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kSurfaceGroup);
+    blue->operations.RestoreCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
     for (const auto& [name, lat, lon] : {std::tuple{"Alpha", 17.1, -69.0}, std::tuple{"Bravo", 17.5, -68.3},
                                          std::tuple{"Mona", kMonaPoint[0], kMonaPoint[1]}})
@@ -518,7 +518,7 @@ std::string StaffIniKeys() { return "ExecutiveOfficerBoxAppears=" + std::to_stri
 std::string DefaultMapDataFolder()
 {
 #ifdef ORVANEL_MAP_DATA_DIR
-    return ORVANEL_MAP_DATA_DIR "/";
+    return std::string(ORVANEL_MAP_DATA_DIR) + "/";
 #else
     return "data/map/";
 #endif
@@ -638,7 +638,7 @@ void BuildVictoryWorld(Session& session)
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
     for (std::uint16_t u : {kVictoryShooter, kVictoryHolder}) blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kVictoryShooter);
+    blue->operations.RestoreCurrentUnit(kVictoryShooter);
     red->operations.AssignUnit(kVictoryFrigate, OperationsManager::kNoMission);
 
     auto sink = std::make_unique<VictoryConditionDamage>();
@@ -739,7 +739,7 @@ void BuildSkirmishWorld(Session& session)
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
     blue->operations.AssignUnit(kSkirmishDestroyer, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kSkirmishDestroyer);
+    blue->operations.RestoreCurrentUnit(kSkirmishDestroyer);
     for (std::uint16_t u : {kSkirmishFrigate, kSkirmishField}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
     if (const std::uint16_t strike = red->operations.CreateMission("Gonave Strike", 11, {kSkirmishDestroyer}); strike != 0) {
         MissionRec* m = red->operations.FindMission(strike);
@@ -768,7 +768,9 @@ void BuildSkirmishWorld(Session& session)
 }
 
 /// Blue and Red: a destroyer and a diesel boat each (its motor runs submerged), the pair on the side's patrol mission over three
-/// reference points around it; the side's network holds both. Each side wants its destroyer kept.
+/// reference points around it; the side's network holds both. The patrols lie some twenty miles apart, the
+/// destroyers' radars on: each side soon holds the other's destroyer. Each side wins by sinking the
+/// other's destroyer while its own stays afloat.
 void BuildTwoPlayerWorld(Session& session)
 {
     Arena& world = *session.arena;
@@ -785,16 +787,23 @@ void BuildTwoPlayerWorld(Session& session)
     const Force forces[] = {
         {kBlue, kBlueNetwork, kTwoPlayerBlueShip, kTwoPlayerBlueSub, "Blue", "Cleat", "Grayling", kTwoPlayerBlueMission, 15.5,
          -77.0, "Patrol south of Jamaica with Cleat and Grayling; find Red's pair before it finds you."},
-        {kRed, kRedNetwork, kTwoPlayerRedShip, kTwoPlayerRedSub, "Red", "Corvina", "Moray", kTwoPlayerRedMission, 15.5, -75.6,
+        {kRed, kRedNetwork, kTwoPlayerRedShip, kTwoPlayerRedSub, "Red", "Corvina", "Moray", kTwoPlayerRedMission, 15.5, -76.65,
          "Hold the waters east of Blue's patrol with Corvina and Moray; keep Corvina afloat."},
     };
     for (const Force& f : forces) {
         Ship& ship = Place(world, std::make_unique<Ship>(f.ship, id::kDestroyer), f.side, f.network, Deg(f.latitude, f.longitude));
         ship.name = f.shipName;
         ship.navigationFlags = 0xF0000FFF;
+        // Both look for others and can be found, as units made in play are; the destroyer's radars
+        // search from the start: each side finds the other's destroyer (and its ESM the other's radar),
+        // so what one player orders the other sees.
+        ship.SetFlags(Unit::kFlagSenses | Unit::kFlagDetectable | Unit::kFlagMutual);
+        for (Sensor* sensor = ship.sensors.First(); sensor; sensor = IDListOf<Sensor>::Next(sensor))
+            if (sensor->GetSensorType() == 1) sensor->state.SetRaw(sensor::kActive);
         Sub& boat = Place(world, std::make_unique<Sub>(f.sub, id::kDieselSub), f.side, f.network,
                           Deg(f.latitude - 0.2, f.longitude + 0.1));
         boat.name = f.subName;
+        boat.SetFlags(Unit::kFlagSenses | Unit::kFlagDetectable | Unit::kFlagMutual);
         boat.SetAltitude(-60);
         boat.orderedAltitude = -60.0;
         auto net = std::make_unique<Network>(f.network);
@@ -807,14 +816,31 @@ void BuildTwoPlayerWorld(Session& session)
         for (auto [dLat, dLon] : {std::pair{0.3, -0.3}, std::pair{0.3, 0.3}, std::pair{-0.4, 0.0}})
             if (ReferencePoint* p = side->AddReferencePoint(Deg(f.latitude + dLat, f.longitude + dLon))) zone.push_back(p->GetId());
         const std::uint16_t mission = side->operations.CreateZonedMission(f.mission, zone, 3);
+        // The patrol keeps its radars searching, so the sides find each other.
+        if (MissionRec* patrol = side->operations.FindMission(mission)) {
+            patrol->flags.ClearBits(~(MissionRec::kRadarPassive | MissionRec::kRadarIntermittent));
+            patrol->flags.SetBits(MissionRec::kRadarActive);
+        }
         for (std::uint16_t u : {f.ship, f.sub}) side->operations.AssignUnit(u, mission != 0 ? mission : OperationsManager::kNoMission);
-        side->operations.SetCurrentUnit(f.ship);
+        side->operations.RestoreCurrentUnit(f.ship);
+        // Won by fighting: the other side's destroyer sunk while the own one stays afloat (keeping it
+        // alone is met from the first check).
+        auto sink = std::make_unique<VictoryConditionDamage>();
+        sink->number.SetRaw(1);
+        sink->percent.SetRaw(100);
+        sink->expectedState.SetRaw(1);
+        sink->AddThing(std::make_unique<UnitTypeThing>('S'));
         auto keep = std::make_unique<VictoryConditionProtect>();
         keep->number.SetRaw(1);
         keep->percent.SetRaw(100);
         keep->expectedState.SetRaw(0);
         keep->AddThing(std::make_unique<UnitTypeThing>('S'));
-        side->victory.SetRoot(std::move(keep));
+        auto both = std::make_unique<VictoryConditionComposite>();
+        both->required.SetRaw(2);
+        both->expectedState.SetRaw(1);
+        both->AddChild(std::move(sink));
+        both->AddChild(std::move(keep));
+        side->victory.SetRoot(std::move(both));
     }
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
@@ -855,7 +881,7 @@ void BuildOpenWaterWorld(Session& session)
     world.Networks().Insert(std::move(redNet));
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    blue->operations.SetCurrentUnit(kOpenBlueShips[0]);
+    blue->operations.RestoreCurrentUnit(kOpenBlueShips[0]);
     world.SetCurrentNetworkId(kBlueNetwork);
     sides.SetCurrentSide(blue);
 }

@@ -128,8 +128,9 @@ std::string WriteSkirmishScenario(const std::string& scenarioFolder, const std::
                                   const Options& options = {"Skirmish", kSkirmishEndTime});
 
 // The two-player scenario (TwoPlayer.scn) for the multiplayer lobby: Blue and Red each take a destroyer and
-// an attack submarine on a patrol mission of their own south of Jamaica, eighty miles apart; it ends after
-// one game hour. Each side wins by keeping its destroyer.
+// a diesel boat on a patrol mission of their own south of Jamaica, some twenty miles apart with the
+// destroyers' radars searching, so each soon holds the other's destroyer; it ends after one game hour.
+// Each side wins by sinking the other's destroyer while keeping its own.
 constexpr std::uint16_t kTwoPlayerBlueShip = 2, kTwoPlayerBlueSub = 20, kTwoPlayerRedShip = 40, kTwoPlayerRedSub = 41;
 constexpr std::uint32_t kTwoPlayerEndTime = 3600;
 inline constexpr const char* kTwoPlayerBlueMission = "Blue Patrol";

@@ -39,7 +39,7 @@ void AddSides(SideManager& sides)
     sides.SetPosture(1, 2, Posture::Hostile);
     sides.SetPosture(2, 1, Posture::Hostile);
     blue->operations.AssignUnit(1, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(1);
+    blue->operations.RestoreCurrentUnit(1);
     blue->AddReferencePoint(Deg(0.5, 0.5))->SetName("Alpha");
     red->AddReferencePoint(Deg(0.25, 0.75))->locked.SetRaw(1);
     const LatLonPoint zone[] = {Deg(0.8, 0.1), Deg(0.9, 0.1), Deg(0.9, 0.2)};

@@ -54,6 +54,9 @@ class SensingUnit : public Unit {
 public:
     SensingUnit(std::uint16_t id, char letter, double height) : Unit(id, letter), m_height(height) {}
     double GetSensorHeight() const override { return m_height; }
+    /// A usable installation: identified by any unit's step at any range once its contact has aged.
+    bool IsFacilityUsable() const override { return usable; }
+    bool usable = false;
     std::unique_ptr<Contact> AttemptDetection(DetectionAttempt& attempt) override
     {
         ++AttemptCount();

@@ -47,7 +47,7 @@ void BuildThreeSides(SideManager& m)
     start->positions.Insert(std::make_unique<IDPosRec>(2, Deg(6, 6)));
     b->startLocations.Insert(std::move(start));
     a->operations.AssignUnit(9, OperationsManager::kPlotted);
-    a->operations.SetCurrentUnit(9);
+    a->operations.RestoreCurrentUnit(9);
     c->humanPlayable = 0;
     c->stepPhase.SetRaw(1);
     m.SetCurrentSide(2);

@@ -116,6 +116,28 @@ TEST_F(Menus, SeparatorIsHalfACellHighAndNotSelectable)
     EXPECT_EQ(separator->relativeRegion.bottom - separator->relativeRegion.top, display->cellHeight / 2);
 }
 
+// Every opening lays the menu out alike, each item as wide as its text needs from where it is drawn
+// (a first opening had rows a pixel lower and cut texts, so a remembered row hit its neighbour later).
+TEST_F(Menus, EveryOpeningLaysTheItemsOutAlikeAndEachFitsItsText)
+{
+    auto regions = [this] {
+        std::vector<std::tuple<int, int, int, int>> out;
+        for (UI_WINDOW_OBJECT* o = file->menu.First(); o; o = UIW_WINDOW::Next(o))
+            out.emplace_back(o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
+        return out;
+    };
+    OpenFile();
+    const auto first = regions();
+    for (UIW_POP_UP_ITEM* item : {open, save, close}) {
+        const int room = item->screenRegion.right - (item->screenRegion.left + 2 * display->cellWidth + 4) + 1;
+        EXPECT_GE(room, display->TextWidth(item->GetText(), item->screenId, item->fontId)) << item->GetText(true);
+    }
+    manager->RemoveWindow(&file->menu);
+    Drain();
+    OpenFile();
+    EXPECT_EQ(regions(), first);
+}
+
 TEST_F(Menus, MenusNearTheScreenEdgeStayOnTheScreen)
 {
     UIW_POP_UP_MENU menu;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,19 +193,56 @@ int Preference(int c)
 {
     return c >= 0x20 && c < 0x7F ? c : 0x100 + c;
 }
+
+/// The glyphs by their key rows packed into two words (rows 2 to 9, rows 10 to 14): an open-addressed
+/// table, since every cell of every ink is looked up.
+class GlyphKeys {
+public:
+    explicit GlyphKeys(const unsigned char* glyphs)
+    {
+        for (int c = 0; c < 256; ++c) {
+            const Key k = KeyOf(glyphs + c * 16 + kFirstRow, 1);
+            if (!k.high && !k.low) continue;  // blank: spaces come from gaps
+            Slot& s = Find(k);
+            if (s.c < 0 || Preference(c) < Preference(s.c)) s = {k, c};
+        }
+    }
+    /// The glyph whose key rows these are, -1 for none.
+    int Match(std::uint64_t high, std::uint64_t low) const { return Find({high, low}).c; }
+    /// Rows `stride` apart from `rows`, packed.
+    struct Key {
+        std::uint64_t high = 0, low = 0;
+    };
+    static Key KeyOf(const unsigned char* rows, std::size_t stride)
+    {
+        Key k;
+        for (int r = 0; r < 8; ++r) k.high = k.high << 8 | rows[static_cast<std::size_t>(r) * stride];
+        for (int r = 8; r < kKeyRows; ++r) k.low = k.low << 8 | rows[static_cast<std::size_t>(r) * stride];
+        return k;
+    }
+
+private:
+    struct Slot {
+        Key key;
+        int c = -1;
+    };
+    static constexpr std::size_t kSlots = 1024;  // four times the glyphs: short probes
+    Slot& Find(const Key& k) { return const_cast<Slot&>(static_cast<const GlyphKeys*>(this)->Find(k)); }
+    const Slot& Find(const Key& k) const
+    {
+        std::size_t at = static_cast<std::size_t>((k.high * 0x9E3779B97F4A7C15ull ^ k.low * 0xC2B2AE3D27D4EB4Full) >> 54) % kSlots;
+        while (m_slots[at].c >= 0 && (m_slots[at].key.high != k.high || m_slots[at].key.low != k.low)) at = (at + 1) % kSlots;
+        return m_slots[at];
+    }
+    Slot m_slots[kSlots];
+};
 }  // namespace
 
 std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int height, Rgb ink, const unsigned char* glyphs)
 {
     std::vector<TextLine> lines;
     if (width < 8 || height < 16 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return lines;
-    std::unordered_map<std::string, int> byPattern;
-    for (int c = 0; c < 256; ++c) {
-        std::string key(reinterpret_cast<const char*>(glyphs + c * 16 + kFirstRow), kKeyRows);
-        if (key.find_first_not_of('\0') == std::string::npos) continue;  // blank: spaces come from gaps
-        auto [it, added] = byPattern.emplace(key, c);
-        if (!added && Preference(c) < Preference(it->second)) it->second = c;
-    }
+    const GlyphKeys byPattern(glyphs);
     // Row bytes: bit 7 is the pixel at x, bit 0 the one at x + 7.
     auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
     std::vector<unsigned char> ink8(pixels.size());
@@ -212,19 +250,27 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         ink8[i] = near(pixels[i].r, ink.r) && near(pixels[i].g, ink.g) && near(pixels[i].b, ink.b);
     const int cols = width - 7;
     std::vector<unsigned char> rowByte(static_cast<std::size_t>(height) * static_cast<std::size_t>(cols));
-    for (int y = 0; y < height; ++y)
+    // Rows with some ink: a cell top whose key rows have none holds no glyph.
+    std::vector<int> inkedRows(static_cast<std::size_t>(height) + 1);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* in = ink8.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        unsigned char* out = rowByte.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols);
+        unsigned v = 0;
+        bool inked = false;
+        for (int k = 0; k < 7; ++k) v = (v << 1) | in[k];
         for (int x = 0; x < cols; ++x) {
-            unsigned v = 0;
-            for (int k = 0; k < 8; ++k) v = (v << 1) | ink8[static_cast<std::size_t>(y * width + x + k)];
-            rowByte[static_cast<std::size_t>(y * cols + x)] = static_cast<unsigned char>(v);
+            v = ((v << 1) | in[x + 7]) & 0xFF;
+            out[x] = static_cast<unsigned char>(v);
+            inked = inked || v;
         }
+        inkedRows[static_cast<std::size_t>(y) + 1] = inkedRows[static_cast<std::size_t>(y)] + (inked ? 1 : 0);
+    }
     // Every cell top a glyph could stand at: the line read there, scored by its characters.
     struct Candidate {
         int y, letters;
         TextLine line;
     };
     std::vector<Candidate> candidates;
-    std::string key(kKeyRows, '\0');
     std::vector<int> match(static_cast<std::size_t>(cols));
     auto chain = [&](int x) {  // glyphs one after another from x, up to four
         int n = 0;
@@ -233,15 +279,12 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         return n;
     };
     for (int y0 = -kFirstRow; y0 + kLastRow < height; ++y0) {
+        const int first = y0 + kFirstRow;
+        if (inkedRows[static_cast<std::size_t>(first + kKeyRows)] == inkedRows[static_cast<std::size_t>(first)]) continue;
+        const unsigned char* rows = rowByte.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(cols);
         for (int x = 0; x < cols; ++x) {
-            bool any = false;
-            for (int r = 0; r < kKeyRows; ++r) {
-                const unsigned char b = rowByte[static_cast<std::size_t>((y0 + kFirstRow + r) * cols + x)];
-                key[static_cast<std::size_t>(r)] = static_cast<char>(b);
-                any = any || b;
-            }
-            const auto found = any ? byPattern.find(key) : byPattern.end();
-            match[static_cast<std::size_t>(x)] = found == byPattern.end() ? -1 : found->second;
+            const GlyphKeys::Key k = GlyphKeys::KeyOf(rows + x, static_cast<std::size_t>(cols));
+            match[static_cast<std::size_t>(x)] = k.high || k.low ? byPattern.Match(k.high, k.low) : -1;
         }
         TextLine line;
         int letters = 0, lastEnd = -1;

@@ -27,6 +27,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its chatter on stderr
+        // Nothing of the test's own output either: a server kept for a later test holds no pipe of it open.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         const int rc = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -59,6 +62,10 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& Display() const { return m_display; }
+    pid_t Pid() const { return m_pid; }
+    /// Leaves the server running after this object is gone (a later test process goes on using it; its
+    /// pid stops it).
+    void Keep() { m_pid = -1; }
 
 private:
     void Stop()

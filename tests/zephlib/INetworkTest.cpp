@@ -678,3 +678,96 @@ TEST_F(NetworkTest, AConnectToAServerThatNeverAnswersGivesUpAtTheLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     NetworkConnection::s_connect_ms = saved;
 }
+
+namespace {
+// A server program's subscriber that refuses its own name and keeps what the network end refused.
+class AdmittingSubscriber : public RecordingSubscriber {
+public:
+    bool AdmitName(const std::string& name, std::string& why) override
+    {
+        if (name != "Hub") return true;
+        why = "the server's own name";
+        return false;
+    }
+    void OnRefused(const std::string& what) override { events.Push("refused " + what); }
+};
+}  // namespace
+
+// With strict names a connection is one player for its life: until it names itself it may send its
+// name and nothing else, a name that is taken, empty or refused by the program closes it, and so does
+// a second name, silence past the time-out, or one connection past the cap. The program hears of each.
+TEST_F(NetworkTest, AStrictServerClosesEveryConnectionThatIsNotOnePlayerForItsLife)
+{
+    AdmittingSubscriber events;
+    NetworkAdmission admission;
+    admission.maxConnections = 4;
+    admission.nameTimeout_ms = 400;
+    admission.strictNames = true;
+    INetwork* net = INetwork::Create("server", "0", &events, "", admission);
+    ++m_references;
+    const std::uint16_t port = dynamic_cast<NetworkServer*>(net)->ListeningPort();
+    m_port = std::to_string(port);
+    auto good = Client("Good");
+    EXPECT_EQ(events.events.Take("joined"), "joined Good");
+
+    const auto name = [](const std::string& n) { return nettest::FrameBytes(0, NetworkFrame::kName, "", n); };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* joined;  // the name it had for a while, or null
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"data before a name", nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "default", "hello"), nullptr,
+         "an unnamed connection ended: a frame of kind 0 before a name"},
+        {"a group join before a name", nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", "Alpha"), nullptr,
+         "an unnamed connection ended: a frame of kind 2 before a name"},
+        {"a name longer than any", name(std::string(256, 'n')), nullptr,
+         "an unnamed connection ended: a frame of 256 bytes where at most 255 are taken"},
+        {"an empty name", nettest::FrameBytes(0, NetworkFrame::kName, "", std::string(1, '\0')), nullptr,
+         "an unnamed connection ended: an empty name was announced"},
+        {"a taken name", name("Good"), nullptr, "an unnamed connection ended: 'Good' was announced, a name another connection has"},
+        {"a name the program refuses", name("Hub"), nullptr, "an unnamed connection ended: 'Hub' was announced: the server's own name"},
+        {"a second name", name("Ann") + name("Hub"), "Ann", "connection 'Ann' ended: a second name, 'Hub', was announced"},
+        {"silence", "", nullptr, "an unnamed connection ended: it gave no name within 400 ms"},
+        {"half a name, then silence", name("Carl").substr(0, 22), nullptr, "an unnamed connection ended: the peer stopped sending inside a frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::Socket raw = nettest::ConnectRaw(port);
+        if (!c.bytes.empty()) { ASSERT_EQ(raw.Send(c.bytes.data(), c.bytes.size()).bytes, static_cast<long>(c.bytes.size())); }
+        EXPECT_TRUE(nettest::ClosedByPeer(raw, 30s));
+        EXPECT_EQ(events.events.Take("refused"), std::string("refused ") + c.refusal);
+        if (c.joined != nullptr) {
+            EXPECT_EQ(events.events.Take("joined"), std::string("joined ") + c.joined);
+            EXPECT_EQ(events.events.Take("left"), std::string("left ") + c.joined);
+        }
+        EXPECT_EQ(events.events.Count("joined"), 0u);
+    }
+    EXPECT_EQ(events.events.Count("message"), 0u);  // nothing any of them sent was taken
+    EXPECT_EQ(events.events.Count("renamed"), 0u);
+
+    // At the cap (Good and three silent ones) the next connection is closed at once; once the silent
+    // ones have timed out, the next is let in and the program hears how many were refused.
+    std::vector<plat::Socket> silent;
+    for (int i = 0; i < 3; ++i) silent.push_back(nettest::ConnectRaw(port));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (dynamic_cast<NetworkServer*>(net)->Tables().connections.LiveCount() < 4 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 2; ++i) {
+        plat::Socket over = nettest::ConnectRaw(port);
+        EXPECT_TRUE(nettest::ClosedByPeer(over, 200ms)) << i;  // well within the name time-out
+    }
+    EXPECT_EQ(events.events.Take("refused"), "refused a connection was refused: 4 connections are open");
+    for (plat::Socket& s : silent) EXPECT_TRUE(nettest::ClosedByPeer(s, 30s));
+    for (int i = 0; i < 3; ++i) EXPECT_NE(events.events.Take("refused").find("it gave no name within 400 ms"), std::string::npos);
+    plat::Socket next = nettest::ConnectRaw(port);
+    const std::string hello = name("Dora");
+    ASSERT_EQ(next.Send(hello.data(), hello.size()).bytes, static_cast<long>(hello.size()));
+    EXPECT_EQ(events.events.Take("joined"), "joined Dora");
+    EXPECT_EQ(events.events.Take("refused"), "refused 2 connections were refused at the cap of 4");
+    // The player connected all along is served as before.
+    EXPECT_EQ(good->Ask("send default ok", "sent"), "sent 1");
+    EXPECT_EQ(events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net), "ok");
+}

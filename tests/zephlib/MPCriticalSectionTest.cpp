@@ -57,3 +57,24 @@ TEST(MPCriticalSection, CountsExactlyUnderContention)
     b.join();
     EXPECT_EQ(counter, 2000000);
 }
+
+// A thread that holds the lock through nested guards and will never leave it gives every entry up at
+// once; a thread that holds none gives up nothing.
+TEST(MPCriticalSection, LeaveAllGivesUpEveryEntryOfTheCallingThreadOnly)
+{
+    MPCriticalSection lock;
+    EXPECT_EQ(lock.LeaveAll(), 0);
+    lock.Enter();
+    lock.Enter();
+    lock.Enter();
+    std::thread other([&] { EXPECT_EQ(lock.LeaveAll(), 0); });
+    other.join();
+    EXPECT_EQ(lock.LeaveAll(), 3);
+    std::atomic<bool> taken{false};
+    std::thread next([&] {
+        ThreadSafe guard(lock);
+        taken = true;
+    });
+    next.join();
+    EXPECT_TRUE(taken.load());
+}

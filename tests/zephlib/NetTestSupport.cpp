@@ -65,11 +65,12 @@ Peer::Peer()
 {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    const char* peer = NET_PEER_PATH;  // made before the fork: the child only calls exec
     m_pid = fork();
     if (m_pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        execl(NET_PEER_PATH, NET_PEER_PATH, static_cast<char*>(nullptr));
+        execl(peer, peer, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);

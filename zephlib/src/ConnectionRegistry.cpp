@@ -49,6 +49,12 @@ std::string ConnectionRegistry::Claim(const std::string& requested, const Ptr& w
     return name;
 }
 
+bool ConnectionRegistry::ClaimFree(const std::string& name, const Ptr& who)
+{
+    ThreadSafe guard(m_lock);
+    return m_named.emplace(name, who).second;
+}
+
 void ConnectionRegistry::SendToEach(const std::vector<Ptr>& targets, NetworkFrame* frame)
 {
     std::exception_ptr first;

@@ -33,6 +33,8 @@ public:
     /// while writing; a failure on one connection does not stop the others, and the first is raised
     /// at the end.
     void SendToAll(NetworkFrame* frame);
+    /// Enters `who` under `name` when no connection has it; false (nothing entered) when one does.
+    bool ClaimFree(const std::string& name, const Ptr& who);
     std::size_t NamedCount();
 
     /// Live connections, named or not, from the start of their receive thread to its end.

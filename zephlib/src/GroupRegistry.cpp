@@ -109,6 +109,17 @@ void GroupRegistry::OnRenamed(const std::string& oldName, const std::string& new
     if (NetworkSubscriber* s = m_subscriber.load()) s->OnRenamed(oldName, newName);
 }
 
+bool GroupRegistry::AdmitName(const std::string& name, std::string& why)
+{
+    NetworkSubscriber* s = m_subscriber.load();
+    return s == nullptr || s->AdmitName(name, why);
+}
+
+void GroupRegistry::OnRefused(const std::string& what)
+{
+    if (NetworkSubscriber* s = m_subscriber.load()) s->OnRefused(what);
+}
+
 void GroupRegistry::OnMessage()
 {
     if (NetworkSubscriber* s = m_subscriber.load()) s->OnMessage();

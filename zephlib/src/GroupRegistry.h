@@ -38,6 +38,9 @@ public:
     void OnLeft(const std::string& name);
     void OnRenamed(const std::string& oldName, const std::string& newName);
     void OnMessage();
+    /// The subscriber's admission of a name (true without a subscriber).
+    bool AdmitName(const std::string& name, std::string& why);
+    void OnRefused(const std::string& what);
     /// No further subscriber calls start after this.
     void DetachSubscriber() { m_subscriber.store(nullptr); }
 

@@ -19,7 +19,7 @@ std::string g_port;
 }  // namespace
 
 INetwork* INetwork::Create(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber,
-                           const std::string& host)
+                           const std::string& host, const NetworkAdmission& admission)
 {
     ThreadSafe guard(EndpointLock());
     if (g_endpoint != nullptr) {
@@ -28,7 +28,7 @@ INetwork* INetwork::Create(const std::string& ownName, const std::string& port, 
         ++g_references;
         return g_endpoint;
     }
-    if (host.empty()) g_endpoint = new NetworkServer(ownName, port, subscriber);
+    if (host.empty()) g_endpoint = new NetworkServer(ownName, port, subscriber, admission);
     else g_endpoint = new NetworkClient(host, ownName, port, subscriber);
     g_host = host;
     g_port = port;

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "NetworkTables.h"
@@ -185,8 +186,24 @@ std::uint32_t NetworkConnection::ReceiveThread(void* arg)
 void NetworkConnection::Run()
 {
     const auto read = static_cast<std::uint32_t>(plat::SocketInterest::Read);
+    const NetworkAdmission& rules = m_tables.admission;
+    const bool strict = m_accepted && rules.strictNames;
+    // An accepted connection has so long to name itself, its name frame included.
+    const bool timed = m_accepted && rules.nameTimeout_ms > 0;
+    const auto nameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rules.nameTimeout_ms);
+    const auto unnamedFor = [&]() -> int {
+        if (!timed || !GetName().empty()) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nameDeadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    };
     for (;;) {
-        const plat::SocketWaitResult w = m_socket.Wait(read, &m_close, -1);
+        const int nameLeft_ms = unnamedFor();
+        if (nameLeft_ms == 0) {
+            NoteEnd("it gave no name within " + std::to_string(rules.nameTimeout_ms) + " ms");
+            return;
+        }
+        const plat::SocketWaitResult w = m_socket.Wait(read, &m_close, nameLeft_ms);
+        if (w == plat::SocketWaitResult::TimedOut) continue;
         if (w != plat::SocketWaitResult::Ready) return;
         // Everything that is waiting is read before a close of the peer is acted on; a local close
         // is looked for now and then, so a flood of frames cannot keep it out.
@@ -194,7 +211,17 @@ void NetworkConnection::Run()
             if (frames % 32 == 31 && m_close.IsSet()) return;
             NetworkFrame* frame = nullptr;
             std::string why;
-            const NetworkFrame::ReadStatus st = NetworkFrame::Read(m_socket, &m_close, kRestOfFrame_ms, frame, why);
+            // Until it has a name, a strict server's connection may send its name and nothing else.
+            NetworkFrame::Expect expect;
+            int rest_ms = kRestOfFrame_ms;
+            if (GetName().empty()) {
+                if (strict) {
+                    expect.nameOnly = true;
+                    expect.maxPayload = static_cast<std::uint32_t>(kMaxAnnouncedName);
+                }
+                if (const int left = unnamedFor(); left >= 0) rest_ms = std::min(rest_ms, std::max(left, 1));
+            }
+            const NetworkFrame::ReadStatus st = NetworkFrame::Read(m_socket, &m_close, rest_ms, frame, why, expect);
             if (st == NetworkFrame::ReadStatus::NoData) break;
             if (st == NetworkFrame::ReadStatus::Frame) {
                 if (!frame->IsControl()) {
@@ -253,6 +280,7 @@ bool NetworkConnection::HandleControl(NetworkFrame* frame)
     const std::string text = frame->PayloadAsText();
     frame->Release();
     if (kind == NetworkFrame::kName) {
+        if (m_accepted && m_tables.admission.strictNames) return HandleStrictName(text);
         if (text.empty()) {
             *Logger::GetInstance("") << "Network: an empty name announcement was ignored\n";
             return true;
@@ -311,6 +339,31 @@ void NetworkConnection::HandleName(const std::string& requested)
         m_tables.groups.OnRenamed(old, given);
     }
     m_tables.groups.OnJoined(given);
+}
+
+bool NetworkConnection::HandleStrictName(const std::string& requested)
+{
+    if (const std::string old = GetName(); !old.empty()) {
+        NoteEnd("a second name, '" + Printable(requested) + "', was announced");
+        return false;
+    }
+    if (requested.empty()) {
+        NoteEnd("an empty name was announced");
+        return false;
+    }
+    if (!m_tables.connections.ClaimFree(requested, shared_from_this())) {
+        NoteEnd("'" + Printable(requested) + "' was announced, a name another connection has");
+        return false;
+    }
+    std::string why;
+    if (!m_tables.groups.AdmitName(requested, why)) {
+        m_tables.connections.Remove(requested, this);
+        NoteEnd("'" + Printable(requested) + "' was announced: " + (why.empty() ? std::string("not admitted") : why));
+        return false;
+    }
+    SetName(requested);
+    m_tables.groups.OnJoined(requested);
+    return true;
 }
 
 void NetworkConnection::TakeName(const std::string& name)
@@ -415,9 +468,18 @@ bool FrameSendable(std::uint32_t count, const void* bytes, const std::string& gr
 
 void NetworkConnection::NoteEnd(const std::string& why)
 {
-    *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
-    std::lock_guard<std::mutex> g(m_nameLock);
-    if (m_endReason.empty()) m_endReason = why;
+    const std::string name = GetName();
+    const std::string what = (name.empty() ? std::string("an unnamed connection") : "connection '" + Printable(name) + "'") +
+                             " ended: " + why;
+    *Logger::GetInstance("") << "Network: " << what << "\n";
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> g(m_nameLock);
+        first = m_endReason.empty();
+        if (first) m_endReason = why;
+    }
+    // A server's program keeps its own account of whom it sent away and why.
+    if (first && m_accepted) m_tables.groups.OnRefused(what);
 }
 
 std::string NetworkConnection::EndReason() const

@@ -87,6 +87,9 @@ private:
     /// False when the frame breaks the rules and the connection must end.
     bool HandleControl(NetworkFrame* frame);
     void HandleName(const std::string& requested);
+    /// A strict server's end: the first name, free and admitted, is the connection's for its life;
+    /// false when the connection must end.
+    bool HandleStrictName(const std::string& requested);
     void CleanUp();
     void SetName(const std::string& name);
     /// Logs why the connection ends and keeps the first reason.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "platform/Socket.h"
 #include "platform/SocketSignal.h"
@@ -176,6 +177,12 @@ void NetworkFrame::Release()
 NetworkFrame::ReadStatus NetworkFrame::Read(plat::Socket& socket, const plat::SocketSignal* close, int rest_ms,
                                             NetworkFrame*& frame, std::string& why)
 {
+    return Read(socket, close, rest_ms, frame, why, Expect{});
+}
+
+NetworkFrame::ReadStatus NetworkFrame::Read(plat::Socket& socket, const plat::SocketSignal* close, int rest_ms,
+                                            NetworkFrame*& frame, std::string& why, const Expect& expect)
+{
     frame = nullptr;
     unsigned char raw[kHeaderSize] = {};
     std::size_t got = 0;
@@ -185,6 +192,16 @@ NetworkFrame::ReadStatus NetworkFrame::Read(plat::Socket& socket, const plat::So
     const Header h = Header::Decode(raw);
     if (const char* refusal = h.Refusal()) {
         why = refusal;
+        return ReadStatus::Refused;
+    }
+    // Refused on its header: nothing of what it claims to carry is waited for or kept.
+    if (expect.nameOnly && h.kind != kName) {
+        why = "a frame of kind " + std::to_string(h.kind) + " before a name";
+        return ReadStatus::Refused;
+    }
+    if (h.payloadLength > expect.maxPayload) {
+        why = "a frame of " + std::to_string(h.payloadLength) + " bytes where at most " + std::to_string(expect.maxPayload) +
+              " are taken";
         return ReadStatus::Refused;
     }
     struct Releaser {

@@ -12,8 +12,9 @@
 
 std::uint32_t NetworkServer::s_listenAddress_be = htonl(INADDR_ANY);
 
-NetworkServer::NetworkServer(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber)
-    : m_tables(std::make_unique<NetworkTables>(subscriber)), m_subscriber(subscriber), m_ownName(ownName)
+NetworkServer::NetworkServer(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber,
+                             const NetworkAdmission& admission)
+    : m_tables(std::make_unique<NetworkTables>(subscriber, admission)), m_subscriber(subscriber), m_ownName(ownName)
 {
     const auto portNumber = plat::ParsePort(port, true);
     m_listener = plat::Socket::CreateStream();
@@ -53,6 +54,26 @@ void NetworkServer::AcceptLoop()
         for (;;) {
             plat::Socket s = m_listener.Accept();
             if (!s.IsValid()) break;
+            // Past the cap a connection is closed before it costs a thread; the program hears of the
+            // first of a run of them, and of how many there were once one is let in again.
+            const std::size_t cap = m_tables->admission.maxConnections;
+            if (cap != 0 && m_tables->connections.LiveCount() >= cap) {
+                s.Shutdown();
+                s.Close();
+                if (m_refusedAtCap++ == 0) {
+                    const std::string what = "a connection was refused: " + std::to_string(cap) + " connections are open";
+                    *Logger::GetInstance("") << "Network: " << what << "\n";
+                    m_tables->groups.OnRefused(what);
+                }
+                continue;
+            }
+            if (m_refusedAtCap > 1) {
+                const std::string what = std::to_string(m_refusedAtCap) + " connections were refused at the cap of " +
+                                         std::to_string(cap);
+                *Logger::GetInstance("") << "Network: " << what << "\n";
+                m_tables->groups.OnRefused(what);
+            }
+            m_refusedAtCap = 0;
             if (!NetworkConnection::Accept(std::move(s), *m_tables))
                 *Logger::GetInstance("") << "Network: an accepted connection could not be served\n";
         }

@@ -16,7 +16,8 @@ public:
     static std::uint32_t s_listenAddress_be;
 
     /// Binds and listens before returning; raises TCPexception when it cannot.
-    NetworkServer(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber);
+    NetworkServer(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber,
+                  const NetworkAdmission& admission = {});
     ~NetworkServer() override;
 
     bool AddToGroup(const std::string& group, const std::string& connection) override;
@@ -41,4 +42,6 @@ private:
     plat::SocketSignal m_stop;
     std::string m_ownName;
     std::uint16_t m_port = 0;
+    /// Connections closed at the cap since the last one was let in (accept thread only).
+    std::uint64_t m_refusedAtCap = 0;
 };

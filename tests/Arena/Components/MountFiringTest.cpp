@@ -25,6 +25,7 @@
 #include "gameui/DialogWindow.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/SideSelection.h"
+#include "gameui/Game2UIRecorder.h"
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "sensors/Contact.h"
@@ -356,6 +357,52 @@ TEST_F(FireTest, LaunchCountsFollowReadyRoundsOrTheCount)
     WeaponRec few = Entry(id::kSonobuoy, 2, 0);
     EXPECT_EQ(FireWeapons(nullptr, m, few, 0, 4, 1, nullptr), 2) << "never more than the count";
     EXPECT_EQ(few.count, 0);
+}
+
+TEST_F(FireTest, AGunsRoundsEndInTheSidesTallyAndAHitSeenByThePlayerShowsItsAnimation)
+{
+    for (std::uint16_t side : {1, 2})
+        if (!FindSide(side)) World().Sides().AddSide(side);
+    Ship& s = Shooter();
+    s.sideId = 1;
+    s.networkId = 5;
+    World().SetCurrentNetworkId(5);
+    Ship& t = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(2, id::kDestroyer)));
+    t.sideId = 2;
+    t.SetLocation(LatLonPoint(0, 4 * 4096));
+    AnnexWeapon& shell = *FindAnnexWeapon(id::kGun);
+    shell.weaponFlags &= ~0x2001u;
+    shell.surfaceHitNear_pct = 100;  // near or far, with the slow target's 10 more: every round hits
+    shell.surfaceHitFar_pct = 100;
+    Contact c(t, 1);
+    WeaponRec gun = Entry(id::kGun, 100, 5);
+    ASSERT_EQ(FireWeapons(&c, *s.mounts.First(), gun, 0, 5, 1, nullptr), 5);
+    const auto tally = [&](std::uint8_t fate) { return FindSide(1)->weaponTally[id::kGun][fate]; };
+    EXPECT_EQ(tally(weapon::fate::kLaunched), 5u) << "five rounds fired";
+    auto* burst = static_cast<GunFireEvent*>(World().Events().FindNext(nullptr, Code(EventType::GunFire)));
+    ASSERT_NE(burst, nullptr);
+    std::vector<UICallRecord> calls;
+    SetUICallListener([&calls](const UICallRecord& r) { calls.push_back(r); });
+    CancelEvent(burst);
+    burst->HandleEvent();
+    delete burst;
+    SetUICallListener(nullptr);
+    EXPECT_EQ(tally(weapon::fate::kHit) + tally(weapon::fate::kMissed), 5u) << "each round lands as a hit or a miss";
+    EXPECT_EQ(tally(weapon::fate::kHit), 5u);
+    const bool animated = std::any_of(calls.begin(), calls.end(), [](const UICallRecord& r) {
+        return r.call == UICall::WeaponAnimation && r.value == id::kGun && r.text == "hit";
+    });
+    EXPECT_TRUE(animated) << "the player's network saw the hits";
+    // A burst whose target is gone closes its rounds too.
+    WeaponRec more = Entry(id::kGun, 100, 5);
+    ASSERT_EQ(FireWeapons(&c, *s.mounts.First(), more, 0, 2, 1, nullptr), 2);
+    t.MarkRemoved();
+    auto* late = static_cast<GunFireEvent*>(World().Events().FindNext(nullptr, Code(EventType::GunFire)));
+    ASSERT_NE(late, nullptr);
+    CancelEvent(late);
+    late->HandleEvent();
+    delete late;
+    EXPECT_EQ(tally(weapon::fate::kNoTarget), 2u);
 }
 
 TEST_F(FireTest, GunFiresOneFireEventAndOneGunFireEvent)

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "Arena/Components/Mount.h"
+#include "Arena/Components/WeaponAttack.h"
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Sub.h"
@@ -225,6 +228,72 @@ TEST_F(WeaponEngagementTest, ASaveWithMissilesInFlightGoesOnToTheSameEnd)
     EXPECT_TRUE(Save(*session) == uninterrupted);
 }
 
+// Missiles on a base: each hit falls on one of its facilities that a land-attack weapon can strike,
+// drawn from the world's generator; a game saved before the hits and reloaded takes the same damage.
+// A surface group and an air group have no damage of their own: a hit on them changes nothing.
+TEST_F(WeaponEngagementTest, HitsOnABaseDamageItsFacilitiesAndASaveBetweenGivesTheSameResult)
+{
+    constexpr std::uint16_t kBase = 50, kField = 51, kBunker = 52;
+    auto made = std::make_unique<Base>();
+    made->SetId(kBase);
+    made->sideId = 2;
+    made->SetLocation(At(sea, 10 * kNm, 0));
+    Base& base = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    for (const auto& [unitId, record] : {std::pair{kField, id::kAirfield}, std::pair{kBunker, id::kBunker}}) {
+        auto f = std::make_unique<Facility>(record);
+        f->SetId(unitId);
+        f->sideId = 2;
+        f->SetLocation(base.location);
+        World().Units().Insert(std::move(f));
+        base.AddMember(unitId, nullptr);
+    }
+    ASSERT_EQ(base.members.Count(), 2u);
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Base");
+    const std::string before = Save(*session);
+
+    const auto damageOf = [](std::uint16_t unitId) {
+        Unit* u = FindUnit(unitId);
+        return u && u->damageModel ? u->damageModel->GetDamage() : 0u;
+    };
+    // Six land-attack missiles on the base; the damage each facility has after each hit.
+    const auto strike = [&] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> after;
+        for (std::uint16_t n = 0; n < 6; ++n) {
+            auto w = std::make_unique<Weapon>(id::kSsm, static_cast<std::uint16_t>(600 + n));
+            w->sideId = 1;
+            w->legalTargets = 0x7E0;  // land targets
+            w->SetLocation(FindUnit(kBase)->location);
+            auto& missile = *static_cast<Weapon*>(World().Units().Insert(std::move(w)));
+            ApplyWarheads(missile, FindUnit(kBase), 100);
+            after.emplace_back(damageOf(kField), damageOf(kBunker));
+            World().Units().Erase(&missile);
+        }
+        return after;
+    };
+    const auto live = strike();
+    EXPECT_GT(live.back().first + live.back().second, 0u) << "the base's facilities took the hits";
+    EXPECT_GT(live.front().first + live.front().second, 0u) << "the first hit damaged a facility";
+    for (std::size_t i = 1; i < live.size(); ++i)
+        EXPECT_GE(live[i].first + live[i].second, live[i - 1].first + live[i - 1].second) << "hit " << i;
+    EXPECT_NE(FindUnit(kBase), nullptr);
+
+    Restart(before);
+    ASSERT_NE(dynamic_cast<Base*>(FindUnit(kBase)), nullptr);
+    EXPECT_EQ(damageOf(kField) + damageOf(kBunker), 0u);
+    EXPECT_EQ(strike(), live) << "the same facilities take the same damage after a reload";
+
+    // Groups take no damage of their own; their members are not hit through them.
+    Group& g = AddGroup(60, sea);
+    AddShip(61, sea);
+    g.AddMember(61, nullptr);
+    auto w = std::make_unique<Weapon>(id::kSsm, 620);
+    w->sideId = 2;
+    auto& missile = *static_cast<Weapon*>(World().Units().Insert(std::move(w)));
+    ApplyWarheads(missile, &g, 100);
+    EXPECT_EQ(damageOf(61), 0u);
+}
+
 /// Where two states part, with the bytes around it in both.
 std::string FirstDifference(const std::string& a, const std::string& b)
 {
@@ -364,7 +433,8 @@ TEST_F(WeaponEngagementTest, TheRecordedEngagementPlaysFrameByFrameBothWays)
             return EngagementState(a, live);
         };
     };
-    EXPECT_TRUE(replaycheck::PlaysBothWays(vcr, states, at(true), dry, at(false), [](Arena& a, const std::string& shown, const std::string& want) {
+    // Both ways with the tanks: a frame stepped back restores the fuel it burnt.
+    EXPECT_TRUE(replaycheck::PlaysBothWays(vcr, states, at(true), states, at(true), [](Arena& a, const std::string& shown, const std::string& want) {
         return FirstDifference(shown, want) + Index(a);
     }));
 }

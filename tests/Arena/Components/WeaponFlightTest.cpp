@@ -20,6 +20,7 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "annex/AnnexShip.h"
 #include "annex/AnnexTypes.h"
 #include "Map/NukeDisplayManager.h"
@@ -38,6 +39,7 @@
 #include "Arena/Entities/UnitSensingRules.h"
 #include "sensors/Comm.h"
 #include "sensors/Contact.h"
+#include "sensors/ECMRec.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorKinds.h"
@@ -640,6 +642,57 @@ TEST_F(WeaponFlightTest, AMissileFliesAtTheAltitudeOfItsPathsLastPointAndTakesAl
     }
 }
 
+TEST_F(WeaponFlightTest, OrderedAltitudesKeepMissilesAboveTheirFloorAndTorpedoesFiveMetresDown)
+{
+    // Sea west of longitude 0, land east of it.
+    const LatLonPoint water(-30 * kMin, -30 * kMin), land(-30 * kMin, 30 * kMin);
+    struct Case {
+        const char* name;
+        std::uint16_t record;
+        double cruise;
+        LatLonPoint at;
+        double order, ordered;
+    };
+    std::uint16_t unit = 700;
+    for (const Case& c : {Case{"sea-skimmer ordered to the surface", id::kSsm, 20.0, water, 0.0, 11.0},
+                          Case{"cruiser over water", id::kSsm, 40.0, water, 0.0, 31.0},
+                          Case{"cruiser over land", id::kSsm, 40.0, land, 50.0, 101.0},
+                          Case{"missile above its floor", id::kSsm, 40.0, water, 500.0, 500.0},
+                          Case{"torpedo ordered near the surface", id::kTorpedo, 0.0, water, -2.0, -5.0},
+                          Case{"torpedo ordered up", id::kTorpedo, 0.0, water, 10.0, -5.0},
+                          Case{"torpedo deep", id::kTorpedo, 0.0, water, -40.0, -40.0}}) {
+        SCOPED_TRACE(c.name);
+        Weapon& w = AddWeapon(c.record, unit++, c.at, c.record == id::kTorpedo ? -20.0 : 300.0);
+        w.cruiseAltitude = c.cruise;
+        w.SetOrderedAltitude(c.order);
+        EXPECT_EQ(w.GetOrderedAltitude(), c.ordered);
+        w.MarkRemoved();
+    }
+}
+
+TEST_F(WeaponFlightTest, CarriedWeaponsLeaveFromTheReleasePointTowardsTheCarriersHeading)
+{
+    Weapon& carrier = AddWeapon(id::kClusterBomb, 720, LatLonPoint(-30 * kMin, -30 * kMin), 500.0);
+    carrier.course = 90 * kDegree;  // east
+    Warhead load(id::kSubmunitionCarrier);
+    load.number = 2;
+    ReleaseCarriedWeapons(load, 1, carrier);
+    int released = 0;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit))) {
+        ++released;
+        const auto* made = static_cast<NewUnitEvent*>(e);
+        const PathPoint* first = made->path.First();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->Next(), nullptr);
+        EXPECT_EQ(first->location, carrier.location) << "the release point first";
+        RangeBearing rb;
+        NavMath::RangeAndBearing(first->location, first->Next()->location, rb);
+        EXPECT_NEAR(static_cast<double>(rb.range), 20.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(rb.bearing) / kDegree, 90.0, 1.0) << "then the point ahead";
+    }
+    EXPECT_EQ(released, 2);
+}
+
 /// The combat log's lines while alive (verbose weapon detection and the resolution display on).
 class LogCapture {
 public:
@@ -875,6 +928,83 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     far.RunSeeker();
     EXPECT_EQ(far.acquired.Get(), 0);
     EXPECT_EQ(far.candidateTargetId.Get(), 0);
+}
+
+// A seeker that picks its own targets (flag 0x1000) hears jammers as its contacts and turns on the
+// strongest in the bands of its own sensors; while it has a target only the target's own counts.
+TEST_F(WeaponFlightTest, AHomeOnJamSeekerTurnsOnTheStrongestJammerInItsOwnBands)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    // Far beyond the seeker's reach: only what it hears decides.
+    for (std::uint16_t k = 0; k < 3; ++k) AddTarget(static_cast<std::uint16_t>(630 + k), Offset(at, 40 * 4096, 90.0 * k));
+    const auto jamming = [](std::uint16_t unit, std::uint32_t bands, std::int16_t level) {
+        auto e = std::make_unique<ECMRec>(unit);
+        e->SetLevel(bands, level);
+        return e;
+    };
+    const auto hearing = [&](std::uint16_t unit) -> Weapon& {
+        Weapon& w = AddWeapon(id::kSsm, unit, at, 20.0);
+        w.weaponFlags = w.weaponFlags | 0x1000u;
+        w.SwitchSeekerOn();
+        w.ecmList.Insert(jamming(630, 0x40, 30));
+        w.ecmList.Insert(jamming(631, 0x80, 55));
+        w.ecmList.Insert(jamming(632, 0x1, 90));  // the loudest, in none of the seeker's bands (0xC0)
+        return w;
+    };
+    Weapon& quiet = AddWeapon(id::kSsm, 639, at, 20.0);
+    EXPECT_EQ(quiet.BestContact(), 0) << "no contacts";
+    Weapon& w = hearing(640);
+    EXPECT_EQ(w.ContactSignal(*w.ecmList.Find(631)), 55);
+    EXPECT_EQ(w.BestContact(), 631);
+    w.RunSeeker();
+    ASSERT_EQ(Queued(EventType::SetTarget), 1u);
+    EXPECT_EQ(w.candidateTargetId.Get(), 631);
+    w.RunSeeker();
+    EXPECT_EQ(Queued(EventType::SetTarget), 1u) << "one queued is enough";
+    EXPECT_EQ(HandleQueued(EventType::SetTarget), 1);
+    EXPECT_EQ(w.targetId.Get(), 631);
+    EXPECT_EQ(w.acquired.Get(), 1);
+
+    // With a target set, only the target's own jamming counts, however loud the others.
+    Weapon& aimed = hearing(641);
+    aimed.targetId = 630;
+    EXPECT_EQ(aimed.BestContact(), 630);
+    aimed.RunSeeker();
+    EXPECT_EQ(HandleQueued(EventType::SetTarget), 1);
+    EXPECT_EQ(aimed.targetId.Get(), 630);
+    Weapon& unheard = hearing(642);
+    unheard.targetId = 633;
+    EXPECT_EQ(unheard.BestContact(), 0);
+    unheard.RunSeeker();
+    EXPECT_EQ(Queued(EventType::SetTarget), 0u);
+}
+
+// What contacts, their status sheet and the missions read of a unit are the unit's own: a weapon's
+// type, launcher, time counter, contact category and symbol word; a ship's class name and size.
+TEST_F(WeaponFlightTest, TheContactFactsOfAWeaponAndAShipAreTheirOwn)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& ship = AddTarget(650, Offset(at, 4 * 4096, 0.0));
+    Weapon& w = AddWeapon(id::kSsm, 651, at, 20.0);
+    w.shooterId = 650;
+    w.timeToGo = 3725;
+    w.SetDisplayFlags(0x4000, true);
+    UnitContactFacts& facts = ContactFacts();
+    EXPECT_EQ(facts.WeaponType(w), static_cast<std::uint32_t>(WeaponType::Missile));
+    EXPECT_EQ(facts.LauncherId(w), 650);
+    EXPECT_EQ(facts.WeaponRunTime(w), 3725u);
+    EXPECT_EQ(facts.Category(w), 8u) << "an anti-ship missile is seen as a missile, not a torpedo";
+    EXPECT_EQ(facts.SignatureWord(w), w.displayFlags.Get());
+    EXPECT_EQ(facts.ClassName(w), "anti-ship missile");
+    EXPECT_EQ(facts.WeaponType(ship), 0u);
+    EXPECT_EQ(facts.LauncherId(ship), 0);
+    EXPECT_EQ(facts.ClassName(ship), FindAnnexShip(ship.databaseId.Get())->name);
+    EXPECT_EQ(facts.SizeClass(ship), ship.GetSizeClass());
+    EXPECT_EQ(facts.Category(ship), 1u);
+    // A radar contact of the weapon carries them.
+    Contact c(w, 1);
+    EXPECT_EQ(c.category.Get(), 8u);
+    EXPECT_EQ(c.signatureFlags.Get(), w.displayFlags.Get() & 0xFEFF);
 }
 
 // The search skips a unit further north or south than the seeker's longest reach: looking at such a unit

@@ -239,7 +239,7 @@ TEST_F(GroupTest, AnInnerRangeBeyondTheOuterIsStoredSwapped)
     Group& g = AddGroup(10);
     AddUnit('S', 1);
     g.AddMember(1, nullptr);
-    World().Sides().Find(1)->operations.SetCurrentUnit(1);
+    World().Sides().Find(1)->operations.RestoreCurrentUnit(1);
     SetCurrentMemberStationSector({8 * 4096, 10 * kDeg}, {2 * 4096, 50 * kDeg});
     const StationRecord* s = g.FindMemberStation(1);
     EXPECT_EQ(s->innerRange, 2 * 4096);
@@ -1051,7 +1051,7 @@ TEST_F(AirGroupTest, AirGroupStatusNamesTheGuideTheAltitudeAndTheLoadout)
     g.AddMember(2, nullptr);
     UnitStatusInfo r;
     g.GetStatus(r);
-    EXPECT_EQ(r.flags, 9);
+    EXPECT_EQ(r.flags, 41) << "a group's board";
     EXPECT_EQ(r.Text(UnitStatusInfo::kName), g.name + " (P1)");
     EXPECT_EQ(r.Text(UnitStatusInfo::kAltitude).substr(0, 7), "3000m (");
     EXPECT_EQ(r.Text(UnitStatusInfo::kAltitude).back(), ')');

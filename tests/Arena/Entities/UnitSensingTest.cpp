@@ -535,6 +535,43 @@ TEST_F(UnitSensingTest, EveryQueuedSensorOrderSavesAndLoads)
     SetDataLinkCheck({});
 }
 
+TEST_F(UnitSensingTest, OrdersForEyesInfraRedAndEsmSetThoseSensorsOnly)
+{
+    Sensed& u = Add(1);
+    // One listening sensor of each kind and a radar beside them, all Passive.
+    std::uint16_t next = 1;
+    for (const std::uint16_t code : {2, 3, 6, 1}) {
+        auto s = std::make_unique<SureSensor>();
+        s->SetId(next++);
+        s->typeCode = code;
+        s->owner = &u;
+        s->state = sensor::kPassive;
+        u.sensors.Insert(std::move(s));
+    }
+    const auto stateOf = [&](std::uint16_t code) {
+        for (Sensor* s = u.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+            if (s->typeCode == code) return s->state.Get();
+        return 0u;
+    };
+    for (const std::uint32_t code : {2u, 3u, 6u}) {
+        SCOPED_TRACE(code);
+        SensorStateEvent order;
+        order.SetUnitId(1);
+        order.sensorType = code;
+        order.requestedState = 5;  // Off, as a diving boat orders its masts' sensors
+        EXPECT_FALSE(order.HandleEvent());
+        EXPECT_EQ(stateOf(code), 5u);
+    }
+    EXPECT_EQ(stateOf(1), sensor::kPassive) << "the radar is no part of those orders";
+    SensorStateEvent back;
+    back.SetUnitId(1);
+    back.sensorType = 6;
+    back.requestedState = 3;
+    back.HandleEvent();
+    EXPECT_EQ(stateOf(6), 3u);
+    EXPECT_EQ(stateOf(2), 5u);
+}
+
 TEST(SensorOrderRecord, KindsOutsideTheSensorTypesAreRefused)
 {
     for (const std::uint32_t kind : {18u, 255u, 0x10000u}) {
@@ -556,7 +593,7 @@ TEST_F(UnitSensingTest, TheNetworkRepairShowsTheSelectedUnitsNetwork)
     AddNetwork(5, {1});
     AddNetwork(6, {});
     World().Sides().SetCurrentSide(1);
-    World().Sides().Find(1)->operations.SetCurrentUnit(1);
+    World().Sides().Find(1)->operations.RestoreCurrentUnit(1);
     SetCurrentNetwork(FindNetwork(6));
     FixNetworkEvent(2).HandleEvent();
     EXPECT_EQ(GetCurrentNetwork(), FindNetwork(6)) << "another side's repair leaves the view alone";

@@ -817,4 +817,45 @@ TEST_F(VesselTest, SubRecordsReadBackAsWrittenAndRunOnInStep)
     }
 }
 
+TEST_F(VesselTest, AChargingBoatStoppedAtSnorkelDepthChargesItsBattery)
+{
+    for (const double depth : {Sub::kSnorkelDepth, 0.0}) {
+        SCOPED_TRACE(depth);
+        Sub sub(51, id::kDieselSub);
+        sub.SetAltitude(depth);
+        sub.orderedAltitude = depth;
+        for (FuelStorage* f = sub.fuelStorages.First(); f; f = f->Next())
+            if (f->fuelKind == 4) f->amount = f->capacity / 2;
+        const std::uint32_t before = sub.GetBatteryCharge();
+        ASSERT_GT(sub.batteryCapacity, before);
+        sub.StartBatteryRecharge();
+        sub.SetSpeed(0, sub.altitude, true);  // throttle 0
+        EXPECT_EQ(sub.speed.Get(), 0);
+        ASSERT_NE(sub.CurrentPropulsion(), nullptr) << "the charging plant runs";
+        for (int minute = 0; minute < 5; ++minute) sub.UpdateMovement(60);
+        EXPECT_GT(sub.GetBatteryCharge(), before);
+        EXPECT_EQ(sub.speed.Get(), 0) << "and the boat lies still";
+    }
+}
+
+TEST_F(VesselTest, ABoatReadFromAFileQueuesNoDivingOrders)
+{
+    int orders = 0;
+    Sub::SetSensorStateSink([&orders](Unit&, std::uint16_t, std::uint8_t) { ++orders; });
+    Sub sub(52, id::kDieselSub);
+    sub.SetAltitude(-50.0);
+    sub.orderedAltitude = -50.0;
+    orders = 0;
+    const std::string written = Bytes(sub);
+    std::string error;
+    auto back = ReadBack(written, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->altitude.Get(), -50.0);
+    EXPECT_EQ(orders, 0) << "a load restores the depth; it does not dive";
+    // The boat read back still changes its masts when it really crosses the line.
+    back->SetAltitude(-10.0);
+    EXPECT_EQ(orders, 4);
+    Sub::SetSensorStateSink({});
+}
+
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(WorldAccess, SidesNetworksDatesAndUnitEvents)
     EXPECT_EQ(World().CurrentNetworkId(), 0) << "the side has no current unit";
     TestUnit& u = Add('S', 3);
     u.networkId = 8;
-    FindSide(1)->operations.SetCurrentUnit(3);
+    FindSide(1)->operations.RestoreCurrentUnit(3);
     SetCurrentNetwork(nullptr);
     EXPECT_EQ(World().CurrentNetworkId(), 8);
 
@@ -152,7 +152,7 @@ TEST_F(WorldAccess, SetSideMovesTheUnitsMissionAndLeavesItsNetwork)
     EXPECT_EQ(FindSide(1)->operations.MissionOf(3), OperationsManager::kNoMission);
     EXPECT_EQ(FindSide(2)->operations.MissionOf(3), OperationsManager::kNoMission);
 
-    FindSide(2)->operations.SetCurrentUnit(3);
+    FindSide(2)->operations.RestoreCurrentUnit(3);
     u.MarkRemoved();
     EXPECT_TRUE(u.IsRemoved());
     EXPECT_EQ(FindSide(2)->operations.CurrentUnit(), 0);

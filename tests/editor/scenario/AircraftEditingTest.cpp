@@ -298,6 +298,7 @@ TEST_F(AircraftEditing, TheScenarioEditorsStartUpSendsPlaceUnitClicksToTheAddCha
             Menu_Bar::UseEditorPullDowns(nullptr);
             Menu_Bar::UseEditorKeys(nullptr);
             Menu_Bar::UseEditorCommands(nullptr);
+            Menu_Bar::UseExitTitle({});
             TakeDatabaseEditLockHook = nullptr;
             Map_Window::UsePlaceUnitClick(nullptr);
             Map_Window::UseEditorClicks({});

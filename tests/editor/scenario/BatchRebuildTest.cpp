@@ -16,6 +16,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
+#include "Arena/MainLoop.h"
 #include "Arena/SaveGame.h"
 #include "MPLR/Catalogue.h"
 #include "annex/AnnexLists.h"
@@ -162,6 +163,31 @@ TEST_F(Batches, ScenlistRebuildsEachEntryAndRunsTheParameterStepsOnlyWhereNamed)
     EXPECT_EQ(report.find(head, report.find(head) + 1), std::string::npos);
 }
 
+// The menu's scenlist batch: one scenario a main-loop pass, each step told in the message log with
+// how far the batch is, the same files as the batch at once.
+TEST_F(Batches, TheMenusScenlistBatchRunsAScenarioAStepAndTellsHowFarItIs)
+{
+    std::ofstream(dir.File("scenlist.ini")) << "[Scenlist]\nTotalScenarioNumber=2\nScenario1=" << Path("One") << "\nScenario2=" << Path("Two")
+                                            << "\n";
+    destroyer->mounts.resize(1);
+    StartScenlistRebuild();
+    ASSERT_TRUE(BatchRunning());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("One.sbk")));  // nothing before the first step
+    ASSERT_TRUE(RunMainLoopStep());
+    EXPECT_TRUE(Said("Batch Rebuild: 1 of 2, " + Path("One")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("One.sbk")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Two.sbk")));
+    EXPECT_EQ(ShipMounts(Path("One")), 1u);
+    ASSERT_TRUE(RunMainLoopStep());
+    EXPECT_TRUE(Said("Batch Rebuild: 2 of 2, " + Path("Two")));
+    ASSERT_TRUE(RunMainLoopStep());
+    EXPECT_TRUE(Said("Batch Rebuild: done, 2 of 2 scenarios."));
+    EXPECT_FALSE(RunMainLoopStep());
+    EXPECT_FALSE(BatchRunning());
+    EXPECT_EQ(ShipMounts(Path("Two")), 1u);
+    EXPECT_NE(ReadAll(dir.File("Q7RebuildingLog.txt")).find("Scenario # 2 is saved: " + Path("Two")), std::string::npos);
+}
+
 TEST_F(Batches, ScenlistRefusesWhatItCannotUse)
 {
     const std::string scenarioBefore = ReadAll(Path("One"));
@@ -182,8 +208,8 @@ TEST_F(Batches, ScenlistRefusesWhatItCannotUse)
         messages.clear();
         errors.clear();
         RebuildScenariosFromScenlist();
-        if (!c.said.empty()) EXPECT_TRUE(Said(c.said)) << c.ini;
-        if (!c.logged.empty()) EXPECT_NE(ReadAll(dir.File("Q7RebuildingLog.txt")).find(c.logged), std::string::npos) << c.ini;
+        if (!c.said.empty()) { EXPECT_TRUE(Said(c.said)) << c.ini; }
+        if (!c.logged.empty()) { EXPECT_NE(ReadAll(dir.File("Q7RebuildingLog.txt")).find(c.logged), std::string::npos) << c.ini; }
         EXPECT_EQ(ReadAll(Path("One")), scenarioBefore) << c.ini;
         EXPECT_FALSE(std::filesystem::exists(dir.File("One.sbk"))) << c.ini;
     }
@@ -268,6 +294,12 @@ TEST_F(Batches, TheChoiceListCarriesEachBattlesetByItsPath)
     StandInEdits();
     list[1].state = 1;
     spec->ok(*spec);
+    // The chosen batch runs in main-loop steps: one scenario a step, then its end.
+    EXPECT_TRUE(BatchRunning());
+    int steps = 0;
+    while (RunMainLoopStep()) ++steps;
+    EXPECT_EQ(steps, 2);
+    EXPECT_FALSE(BatchRunning());
     EXPECT_EQ(written, Lines{dir.File("Two.sem")});
 
     std::filesystem::remove(a);

@@ -58,6 +58,8 @@
 #include "gameui/FrontEnd.h"
 #include "gameui/GameWindows.h"
 #include "common/GameErrors.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
@@ -131,6 +133,7 @@ protected:
         Menu_Bar::UseEditorPullDowns(nullptr);
         Menu_Bar::UseEditorKeys(nullptr);
         Menu_Bar::UseEditorCommands(nullptr);
+        Menu_Bar::UseExitTitle({});
         Map_Window::UseEditorClicks({});
         Map_Window::UsePlaceUnitClick(nullptr);
         TakeDatabaseEditLockHook = nullptr;
@@ -264,6 +267,17 @@ TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
     EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
 }
 
+// The exit question names the program the user leaves.
+TEST_F(EditorCommands, TheExitQuestionNamesTheEditor)
+{
+    UIW_POP_UP_ITEM exit("E~xit", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1033);
+    UI_EVENT e(UIEventCode::Select);
+    EXPECT_EQ(Menu_Bar::OnEditorCommand(&exit, e, 1002), 1002);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Exit Orvanel 3 Scenario Editor");
+    while (CancelOpenDialog()) {}
+}
+
 // Choosing a side switches the change display off, and the Scenario pull-down's item says so; a bar
 // built while it is off starts with that text.
 TEST_F(EditorCommands, TheSideChoiceSwitchesTheChangeDisplayOffAndItsItemFollows)
@@ -361,8 +375,8 @@ TEST_F(EditorCommands, TheDisplayOptionAndMissionProfileItemsAct)
 }
 
 // A new area condition starts with nothing marked; a selection box drawn on the map meanwhile is the
-// marked rectangle: the maps draw it, Ok gives it to the condition as its area, and showing that
-// condition in the list marks its area again.
+// marked rectangle: the maps draw it, Set Poly and Ok give it to the condition as its area, and
+// showing that condition in the list marks its area again.
 TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
 {
     World().Sides().SetCurrentSide(kBlue);
@@ -402,6 +416,11 @@ TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
     EXPECT_NE(drawn.first, game.first);
     EXPECT_NE(drawn.second, game.second);
     SelectEditorBuild(true);
+    // Set Poly takes the box and redraws the maps with it (they were last drawn without).
+    sub->Press(SubVictoryWindow::kSetPoly);
+    EXPECT_EQ(sub->Condition().GetArea(), marked);
+    EXPECT_EQ(library.GetPixel(back, (x1 + x2) / 2, y1), drawn.first);
+    EXPECT_EQ(library.GetPixel(back, x2, (y1 + y2) / 2), drawn.second);
 
     sub->Press(SubVictoryWindow::kOk);
     RunUserEvents();
@@ -493,6 +512,110 @@ TEST_F(EditorCommands, CtrlAPlacesTheLastUnitAgainAtTheClick)
     EXPECT_EQ(NewUnitEvents(), before + 1);
 }
 
+// The editor acts for the side made current, whichever side the game's player plays: its units take
+// paths and orders, the other sides' do not until one of them is made current.
+TEST_F(EditorCommands, TheCurrentSidesUnitsAreTheOnesTheEditorCommands)
+{
+    struct Case {
+        std::uint16_t current;
+        std::uint16_t unit;
+        bool commands;
+    };
+    const Case cases[] = {{kBlue, kShip, true},  {kBlue, kDieselSub, false}, {kRed, kDieselSub, true},
+                          {kRed, kShip, false},  {kGreen, kNuclearSub, true}, {0, kShip, false}};
+    for (const Case& c : cases) {
+        World().Sides().SetCurrentSide(c.current);
+        EXPECT_EQ(IsPlayerUnit(c.unit), c.commands) << "side " << c.current << ", unit " << c.unit;
+        SetSelectedUnitId(c.unit);
+        messages.clear();
+        ClearMessageWindow();
+        EXPECT_EQ(CanNavigate(), c.commands) << "side " << c.current << ", unit " << c.unit;
+        EXPECT_EQ(Said("Can't navigate units you do not control!"), !c.commands) << "side " << c.current << ", unit " << c.unit;
+    }
+    SetSelectedUnitId(0);
+    // In any network of the side: the ship stands on Blue's second one.
+    SetShowAllView(false);
+    World().Sides().SetCurrentSide(kBlue);
+    EXPECT_TRUE(IsPlayerUnit(kShip));
+    SetShowAllView(true);
+}
+
+// A unit just placed stands in a network of its own: the editor still shows it, picks it at a click
+// and gives it a path, for the side it acts for (Show All off, as the editor starts).
+TEST_F(EditorCommands, AUnitJustPlacedIsPickedAtAClickAndTakesAPath)
+{
+    SetShowAllView(false);
+    World().Sides().SetCurrentSide(kRed);
+    const AnnexShip* ddg = ShipAnnex->Find(annexdata::id::kDestroyer);
+    ASSERT_NE(ddg, nullptr);
+    LastAddedUnitRecord() = {"Placed", 'S', static_cast<std::uint8_t>(kRed), ddg->id, 0};
+    std::vector<std::uint16_t> before;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) before.push_back(u->GetId());
+    Key(0x1E01);
+    ClickAt(OpenSea());
+    while (!World().Events().ProcessNext(0)) {}
+    std::uint16_t placed = 0;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u))
+        if (std::find(before.begin(), before.end(), u->GetId()) == before.end()) placed = u->GetId();
+    ASSERT_NE(placed, 0);
+    const Unit* unit = FindUnit(placed);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->sideId, kRed);
+    // Red had no current unit, so the placed one became it and its network the current one; the editor
+    // commands a unit of any network, so the check is made with the unit outside the current one.
+    std::uint16_t other = 0;
+    for (Unit* u = World().Units().First(); u && other == 0; u = IDListOfFileMgr<Unit>::Next(u))
+        if (u->sideId == kRed && u->networkId != 0 && u->networkId != unit->networkId) other = u->networkId;
+    ASSERT_NE(other, 0) << "Red has a second network";
+    World().SetCurrentNetworkId(other);
+    EXPECT_NE(unit->networkId, World().CurrentNetworkId());
+    SetSelectedUnitId(0);
+    SetMapCommandMode(0);
+    ClickAt(unit->location);
+    EXPECT_EQ(SelectedUnitId(), placed);
+    EXPECT_TRUE(IsPlayerUnit(placed));
+    LatLonPoint shown;
+    EXPECT_TRUE(GetDisplayPosition(placed, shown)) << "its selection box and its path start at it";
+    // The Path button's mode: two clicks on the sea toward the ship, each a point of its path.
+    SetMapCommandMode(mapmode::kEditPath);
+    DeleteEditedPath();
+    const LatLonPoint at = unit->location;
+    ClickAt(LatLonPoint{at.latitude + 60 * 4096 / 20, at.longitude});
+    ClickAt(LatLonPoint{at.latitude + 60 * 4096 / 10, at.longitude + 60 * 4096 / 20});
+    unit = FindUnit(placed);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->path.Count(), 2u);
+    SetMapCommandMode(0);
+    DeleteEditedPath();
+    SetShowAllView(true);
+}
+
+// End over the map with a unit and one of its waypoints selected hangs the unit's removal on that
+// waypoint. The key reaches the editor through the map window, ahead of the window kit, which takes
+// End for its own last-field move.
+TEST_F(EditorCommands, EndHangsTheSelectedUnitsRemovalOnItsSelectedWaypoint)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    auto* first = new PathPoint;
+    first->SetLocation(OpenSea());
+    ship->SetPath(first);
+    ASSERT_NE(ship->path.First(), nullptr);
+    // The selected waypoint is the edited copy's point at the same place.
+    PathPoint* copy = PathPoint::CopyPath(ship->path.First());
+    SetEditedPath(copy, copy);
+    SetSelectedUnitId(kShip);
+    messages.clear();
+    ClearMessageWindow();
+    Key(0x4FE0);
+    EXPECT_TRUE(Said("Remove unit event hung off this waypoint.")) << Log();
+    ASSERT_EQ(ship->path.First()->events.Count(), 1u);
+    EXPECT_EQ(ship->path.First()->events.First()->GetType(), Code(EventType::DeleteUnit));
+    EXPECT_NE(FindUnit(kShip), nullptr);  // it goes when it gets there
+    DeleteEditedPath();
+}
+
 TEST_F(EditorCommands, CtrlDeleteDeletesTheWholeGroupSelectionAndClearsIt)
 {
     SetSelectedUnitIds({kShip, kDieselSub});
@@ -554,6 +677,26 @@ TEST_F(EditorCommands, SaveAsksForANameAfterANewScenarioThenSavesUnderIt)
     EXPECT_FALSE(CurrentSession()->header.IsSavedGame());
 }
 
+// A save to a ".SAV" name writes a saved game played by the current side: read back, that side alone
+// is the player's. The open world's flags stay as they were.
+TEST_F(EditorCommands, ASavedGameFromTheEditorIsTheCurrentSidesGame)
+{
+    auto flags = [this] {
+        std::vector<int> out;
+        for (Side* side = World().Sides().Sides().First(); side; side = SideList::Next(side)) out.push_back(side->playerFlag.Get());
+        return out;
+    };
+    World().Sides().SetCurrentSide(kRed);
+    const std::vector<int> before = flags();
+    const std::string saved = dir.Dir() + "x.SAV";
+    ASSERT_TRUE(SaveGame(saved));
+    EXPECT_EQ(flags(), before);
+    ASSERT_TRUE(LoadScenarioFile(saved));
+    ASSERT_TRUE(CurrentSession()->header.IsSavedGame());
+    for (Side* side = World().Sides().Sides().First(); side; side = SideList::Next(side))
+        EXPECT_EQ(side->playerFlag.Get(), side->GetId() == kRed ? 1 : 0) << "side " << side->GetId();
+}
+
 // The two editors as the random run meets them: the program's start-up call, the commands drawn
 // from (ids, and every item under the pull-downs named), each run through its item on the bar.
 struct EditorVariant {
@@ -612,6 +755,47 @@ TEST_F(DatabaseEditorCommands, TheOpenScenariosUnitsFollowAReloadAndADeletedEntr
     EXPECT_FALSE(ship->CanReplenishOthers());
     EXPECT_TRUE(DeleteEntry(AnnexKind::Plane, plane->databaseId));
     EXPECT_EQ(plane->planeRecord, nullptr);
+}
+
+// Delete Entry of a class the open scenario's ship is built from asks first, naming the ship (also
+// for an entry only the class reaches); Cancel keeps it, Ok deletes it.
+TEST_F(DatabaseEditorCommands, DeletingAnEntryTheOpenScenarioUsesAsksFirst)
+{
+    Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    const auto classId = static_cast<std::uint16_t>(ship->databaseId);
+    const std::vector<std::string> users = ScenarioUnitsUsing(AnnexKind::Ship, classId);
+    EXPECT_NE(std::find(users.begin(), users.end(), ship->name), users.end());
+    const AnnexShip* record = ShipAnnex->Find(classId);
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->sensors.empty());
+    const std::vector<std::string> sensorUsers = ScenarioUnitsUsing(AnnexKind::Sensor, record->sensors.front().id);
+    EXPECT_NE(std::find(sensorUsers.begin(), sensorUsers.end(), ship->name), sensorUsers.end());
+    EXPECT_TRUE(ScenarioUnitsUsing(AnnexKind::Ship, 999).empty());
+
+    auto choose = [&] {
+        auto spec = NewDialogSpec(0, nullptr);
+        spec->data = 10028;  // Ship Delete
+        DialogList list;
+        dialog_list_member m;
+        m.id = classId;
+        m.state = 1;
+        list.push_back(m);
+        AddListDialData(*spec, std::move(list));
+        DeleteSelectedEntry(*spec);
+    };
+    choose();
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_NE(OpenDialog()->title.find("the open scenario's unit"), std::string::npos) << OpenDialog()->title;
+    EXPECT_NE(OpenDialog()->title.find(ship->name), std::string::npos) << OpenDialog()->title;
+    EXPECT_TRUE(CancelOpenDialog());
+    RunUserEvents();
+    EXPECT_NE(ShipAnnex->Find(classId), nullptr);
+    choose();
+    EXPECT_TRUE(ConfirmOpenDialog());
+    RunUserEvents();
+    EXPECT_EQ(ShipAnnex->Find(classId), nullptr);
+    EXPECT_EQ(dynamic_cast<Ship*>(FindUnit(kShip))->classRecord, nullptr);
 }
 
 class EditorRandomRun : public DatabaseEditorCommands, public testing::WithParamInterface<EditorVariant> {

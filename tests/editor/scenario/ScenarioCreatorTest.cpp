@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Arena/EditorBuild.h"
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
 #include "Arena/SaveGame.h"
@@ -15,6 +16,7 @@
 #include "scenario/Weather.h"
 #include "support/MapTestData.h"
 #include "support/ScenarioFixtureTest.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -192,8 +194,51 @@ TEST_F(CreatorSession, FailuresKeepTheScenarioInTheEditor)
     std::filesystem::remove(dir.Dir() + "topo.dat");
     messages.clear();
     EXPECT_FALSE(CreateScenario(Choice()));
-    EXPECT_TRUE(Posted("Scenario Creator: Could not find topographic data file.\n"));
+    EXPECT_TRUE(Posted("Scenario Creator: Could not find topographic data file topo.dat in " + dir.Dir() + ".\n"));
     EXPECT_EQ(CurrentSession(), before);
+    // No border file: the message names the files and the folder, not the date.
+    ASSERT_TRUE(worldfiles::WriteWorldFiles(dir.Dir(), {{1, 80}}));
+    std::filesystem::remove(dir.Dir() + "bordr1.cty");
+    messages.clear();
+    EXPECT_FALSE(CreateScenario(Choice()));
+    EXPECT_TRUE(Posted("Scenario Creator: Could not find a country border file (bordr1.cty to bordr255.cty) in " + dir.Dir() +
+                       "; MapDir names the map folder.\n"))
+        << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(CurrentSession(), before);
+}
+
+// Without MapDir the creator takes the map files from the scenario folder, where the game looks for
+// them beside the scenario saved there; with MapDir both look in MapDir.
+TEST_F(CreatorSession, TheCreatorAndTheGameFindTheMapFilesByOneRule)
+{
+    Game().mapDir.clear();
+    Game().scenarioDir = dir.Dir();
+    ASSERT_TRUE(CreateScenario(Choice()));
+    EXPECT_EQ(MapFolderFor(dir.Dir() + "Made.SCN"), dir.Dir());
+    {
+        EditorBuildScope editor;  // saved as the editors save: a scenario under its own name
+        ASSERT_TRUE(SaveGameFile(dir.Dir() + "Made.SCN"));
+    }
+    CloseCurrentSession();
+    EXPECT_TRUE(LoadScenarioFile(dir.Dir() + "Made.SCN")) << (errors.empty() ? "" : errors.back());
+
+    // MapDir names another folder: the files there are found, those beside the scenario are not looked at.
+    TempFolder maps{"creator-mapdir"};
+    ASSERT_TRUE(worldfiles::WriteWorldFiles(maps.Dir(), {{1, 80}}, 33));
+    Game().mapDir = maps.Dir();
+    EXPECT_EQ(MapFolderFor(dir.Dir() + "Made.SCN"), maps.Dir());
+    std::filesystem::remove(dir.Dir() + "bordr1.cty");
+    CloseCurrentSession();
+    ASSERT_TRUE(CreateScenario(Choice()));
+    {
+        EditorBuildScope editor;
+        ASSERT_TRUE(SaveGameFile(dir.Dir() + "Made2.SCN"));
+    }
+    CloseCurrentSession();
+    EXPECT_TRUE(LoadScenarioFile(dir.Dir() + "Made2.SCN")) << (errors.empty() ? "" : errors.back());
+    CloseCurrentSession();
+    Game().mapDir.clear();
+    EXPECT_FALSE(LoadScenarioFile(dir.Dir() + "Made2.SCN"));  // its border file is not beside it
 }
 
 TEST_F(CreatorSession, AFailedWeatherSeedingLeavesNoWeather)

@@ -235,6 +235,7 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
             Menu_Bar::UseEditorPullDowns(nullptr);
             Menu_Bar::UseEditorKeys(nullptr);
             Menu_Bar::UseEditorCommands(nullptr);
+            Menu_Bar::UseExitTitle({});
             Map_Window::UseEditorClicks({});
             Map_Window::UsePlaceUnitClick(nullptr);
             TakeDatabaseEditLockHook = nullptr;

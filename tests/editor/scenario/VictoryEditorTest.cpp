@@ -18,6 +18,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
+#include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/VictoryManager.h"
@@ -25,6 +26,7 @@
 #include "support/ScenarioFixtureTest.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/UIDecorations.h"
 #include "uikit/UIString.h"
 #include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
@@ -241,6 +243,11 @@ TEST_F(VictoryEditor, PickersAddThingsAndSkipGroupsAndDeletedUnits)
         Unit* u = CurrentWorld()->Units().Find(static_cast<std::uint16_t>(m.id));
         ASSERT_NE(u, nullptr) << m.text;
         EXPECT_EQ(u->GroupType(), 0) << m.text;
+        // Each row names the unit, its side and its id (units of one class share names).
+        EXPECT_EQ(m.text, UnitPickText(*u));
+        EXPECT_NE(m.text.find("#" + std::to_string(u->GetId()) + ")"), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.rfind(u->name.substr(0, 5), 0), 0u) << m.text;
+        EXPECT_LE(m.text.size(), 31u) << m.text;
     }
     // The chosen unit is deleted meanwhile: nothing added.
     const std::uint16_t gone = static_cast<std::uint16_t>(units[0].id);
@@ -261,6 +268,33 @@ TEST_F(VictoryEditor, PickersAddThingsAndSkipGroupsAndDeletedUnits)
     Pump();
     ASSERT_NE(Manager().Root(), nullptr);
     EXPECT_EQ(Manager().Root()->expectedState.Get(), 1);
+}
+
+// The main window names the side whose tree it edits; a unit picked for a condition keeps the unit's
+// own name (the picker's row adds its side and id).
+TEST_F(VictoryEditor, TheWindowNamesItsSideAndAPickedUnitKeepsItsName)
+{
+    auto* main = OpenVictoryConditionsEditor();
+    ASSERT_NE(main, nullptr);
+    std::string title;
+    // The title bar is one of the window's support objects.
+    for (UI_ELEMENT* e = main->supportList.First(); e; e = e->Next())
+        if (auto* t = dynamic_cast<UIW_TITLE*>(e)) title = t->GetText();
+    EXPECT_EQ(title, "Victory Conditions: " + CurrentWorld()->Sides().Find(side)->name);
+    main->Press(MainVictoryConditionsWindow::kAddDamage);
+    auto* sub = Front<SubVictoryWindow>();
+    ASSERT_NE(sub, nullptr);
+    sub->Press(SubVictoryWindow::kAddUnit);
+    ASSERT_NE(OpenDialog(), nullptr);
+    ASSERT_FALSE(OpenDialog()->lists[0].empty());
+    const Unit* picked = CurrentWorld()->Units().Find(static_cast<std::uint16_t>(OpenDialog()->lists[0][0].id));
+    ASSERT_NE(picked, nullptr);
+    EXPECT_TRUE(ConfirmOpenDialog());
+    Pump();
+    EXPECT_EQ(sub->ThingLines(), std::vector<std::string>{("Unit : " + picked->name).substr(0, 30)});
+    // Cancel puts the main window back on the screen, where the interface's end deletes it.
+    sub->Press(SubVictoryWindow::kCancel);
+    Pump();
 }
 
 TEST_F(VictoryEditor, WithoutACurrentSideNothingOpens)

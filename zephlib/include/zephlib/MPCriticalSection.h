@@ -1,6 +1,8 @@
 #pragma once
 // The one lock type of the whole system: recursive, unbounded wait, owned by its users.
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 class MPCriticalSection {
 public:
@@ -13,9 +15,14 @@ public:
     void Enter();
     /// Gives up one entry; only the owning thread may call it.
     void Leave();
+    /// Gives up every entry the calling thread holds (none when it holds none); how many there were.
+    /// For a thread that will never leave them itself (one parked for good).
+    int LeaveAll();
 
 private:
     std::recursive_mutex m_section;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;  // the owner's entries; touched only while the lock is held
 };
 
 /// Holds a lock for its own lifetime (also when an exception leaves the block).

@@ -74,9 +74,17 @@ public:
         Failed = 5,     ///< a socket error
         NoData = 6,     ///< nothing was waiting after all
     };
+    /// What a reader takes beyond the limits every header keeps (a header outside them is refused).
+    struct Expect {
+        std::uint32_t maxPayload = kMaxPayloadLength;
+        /// Only a name announcement (kind 1).
+        bool nameOnly = false;
+    };
     /// Reads one frame from a non-blocking stream. Once the first byte is in, waits at most
     /// `rest_ms` for each further piece. `frame` is set only for ReadStatus::Frame; `why` names
     /// the problem otherwise.
+    static ReadStatus Read(plat::Socket& socket, const plat::SocketSignal* close, int rest_ms,
+                           NetworkFrame*& frame, std::string& why, const Expect& expect);
     static ReadStatus Read(plat::Socket& socket, const plat::SocketSignal* close, int rest_ms,
                            NetworkFrame*& frame, std::string& why);
     /// Writes the whole frame on a non-blocking stream and releases one reference, also on failure.
