@@ -36,6 +36,7 @@
 #include "MISSION/OperationsManager.h"
 #include "sensors/SonarData.h"
 #include "scenario/Weather.h"
+#include "sensors/Sensor.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "Map/Uncertain_Poly.h"
@@ -127,6 +128,13 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
         EXPECT_EQ(ship->sideId, sample::kBlue);
         EXPECT_NE(group->formation.FindStation(c.unit), nullptr);
         EXPECT_GT(ship->fuelStorages.Count(), 0u) << "the editors' scenario form of the storages reads back";
+        // Radars on in the file, with their ranges after the load (the map's range rings draw them on
+        // a stopped clock too).
+        std::string sensed;
+        for (Sensor* s = ship->sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+            sensed += " [type " + std::to_string(s->GetSensorType()) + " state " + std::to_string(s->state.Get()) + "]";
+        EXPECT_GT(ship->airDetectionRange.Get(), 0u) << sensed;
+        EXPECT_GT(ship->surfaceDetectionRange.Get(), 0u) << sensed;
     }
     // The submarine, dived on patrol.
     auto* boat = dynamic_cast<Sub*>(world.Units().Find(sample::kSubmarine));

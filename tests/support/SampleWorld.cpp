@@ -361,14 +361,17 @@ void Report(Network& net, Unit& unit, const char* name, std::int32_t areaRadius)
 }
 
 /// What each side knows at the start: Blue's network holds the Red boat reported ahead of the group
-/// with a 45-mile uncertainty area; Red's holds the carrier, reported by a patrol aircraft.
+/// with a 45-mile uncertainty area and Red's airfield on Puerto Rico (known before the battle, so the
+/// game does not open on a report of it); Red's holds the carrier, reported by a patrol aircraft.
 void AddContacts(Arena& world)
 {
     Network* blueNet = world.Networks().Find(kBlueNetwork);
     Network* redNet = world.Networks().Find(kRedNetwork);
     Unit* boat = world.Units().Find(kSubmarine);
     Unit* carrier = world.Units().Find(kCarrier);
+    Unit* field = world.Units().Find(kAirfield);
     if (blueNet && boat) Report(*blueNet, *boat, "Sierra", kContactAreaRadius);
+    if (blueNet && field) Report(*blueNet, *field, "Isla Verde Field", 0);
     if (redNet && carrier) Report(*redNet, *carrier, "Skunk", 0);
 }
 
@@ -910,8 +913,10 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         HoldIdleAircraft(world);
         AddContacts(world);
         AddWeather(session);
-        // The group steams with its radars on; the destroyers of the screen ping.
-        SwitchSensors(kSurfaceGroup, 1, sensor::kActive);
+        // The group's ships steam with their radars on; the destroyers of the screen ping. Each ship is
+        // ordered itself: an order to the group is only queued for its members, so the file would hold
+        // the radars off until the game's first event pass (no rings on a stopped clock).
+        for (std::uint16_t ship : {kCarrier, kDestroyerNorth, kDestroyerSouth}) SwitchSensors(ship, 1, sensor::kActive);
         for (std::uint16_t dd : {kDestroyerNorth, kDestroyerSouth}) SwitchSensors(dd, 5, sensor::kActive);
         for (std::uint16_t ship : {kCarrier, kDestroyerNorth, kDestroyerSouth})
             if (Unit* u = world.Units().Find(ship))
