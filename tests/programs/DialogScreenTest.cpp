@@ -166,7 +166,7 @@ protected:
 
 TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
 {
-    ASSERT_NE(Screen(Has("Done Loading Scenario.")).find("Done Loading Scenario."), std::string::npos) << folder.Read("stderr.txt");
+    ASSERT_NE(Screen(Has("Done Loading Scenario.")).find("Done Loading Scenario."), std::string::npos) << Screen(Has("")) << folder.Read("stderr.txt");
 
     // The status bar from the window menu: the stopped clock, the date and the time.
     ASSERT_TRUE(MenuItem("Window", "Status Bar")) << Screen(Has(""));

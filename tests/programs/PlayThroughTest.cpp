@@ -234,8 +234,10 @@ protected:
         const auto [cx, cy] = ScreenDriver::Find(again, "Ok", kHeight / 3);
         ASSERT_GE(cx, 0);
         driver->Click(cx, cy);
-        const std::string playing = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
-        EXPECT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing;
+        // The log's five rows show the level's lines and the sample's first ones (the staff's report, the
+        // idle oiler), which come once the load is done and push its last line out of sight.
+        const std::string playing = driver->Screen(ScreenDriver::Has(sample::kStaffReport));
+        EXPECT_NE(playing.find(sample::kStaffReport), std::string::npos) << playing;
         // The Window menu's Status Bar: the game's clock and compression.
         ShowStatusBar();
         const std::string bar = driver->Screen(ScreenDriver::Has("Compression:"));
