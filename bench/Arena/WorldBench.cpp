@@ -35,9 +35,9 @@ struct World {
     explicit World(int units)
     {
         ResetTimeCompression();
-        SetSessionSettings(goldenrun::Settings());
         std::string pattern = (std::filesystem::temp_directory_path() / "orvanel_bench_world_XXXXXX").string();
         if (::mkdtemp(pattern.data())) folder = pattern + "/";
+        SetSessionSettings(goldenrun::Settings(folder));
         session = std::make_unique<Session>();
         SetCurrentSession(session.get());
         loaded = texts.Usable() && !folder.empty() && goldenrun::Build(*session, folder, units);

@@ -21,12 +21,12 @@ class WorldGolden : public WorldFixture {
 protected:
     goldenrun::Digests Run(int units)
     {
-        settings = goldenrun::Settings();
+        TempFolder dir("golden");
+        settings = goldenrun::Settings(dir.Dir());
         // The texts the game shows (contact names among them) are part of what is saved.
         const programdata::CompiledResources texts;
         EXPECT_TRUE(texts.Usable());
         MakeSession(true);
-        TempFolder dir("golden");
         EXPECT_TRUE(goldenrun::Build(*session, dir.Dir(), units));
         goldenrun::Sha256 recording;
         std::uint32_t now_ms = 100000;
@@ -76,10 +76,10 @@ TEST_F(WorldGolden, PassesRunningCallsBackToBackStepTheWorldAsOneCallAPass)
     std::uint32_t planned[2] = {0, 0};
     for (int batched = 0; batched < 2; ++batched) {
         SCOPED_TRACE(batched ? "back to back" : "one call a pass");
-        settings = goldenrun::Settings();
+        TempFolder dir("golden");
+        settings = goldenrun::Settings(dir.Dir());
         const programdata::CompiledResources texts;
         MakeSession(true);
-        TempFolder dir("golden");
         ASSERT_TRUE(goldenrun::Build(*session, dir.Dir(), goldenrun::kSmallUnits));
         SetMainLoopBatching(batched != 0);
         // The golden world's ships ask for routes round the islands: the planner works on them over

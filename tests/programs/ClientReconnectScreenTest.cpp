@@ -120,8 +120,9 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
     cid.Shot("10_cid_watches");
 
     // Cid watches without a side: the view selection is open and his map shows both sides' units, each
-    // where its own player's map has it; Ann's map does not show Bob's. An alert popping up over a map
-    // is answered and the maps looked at again.
+    // where its own player's map has it; Ann's map does not show Bob's units, at most her network's
+    // contact on his destroyer (a small diamond where Cid's map draws his units' symbols). An alert
+    // popping up over a map is answered and the maps looked at again.
     EXPECT_TRUE(cid.Has("Current Side")) << cid.Shows("Current Side", 1s);
     Box anns, bobs;
     int annsInCids = 0, bobsInCids = 0, bobsInAnns = -1, annsOwn = 0;
@@ -130,7 +131,8 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
         anns = OwnUnits(ann), bobs = OwnUnits(bob);
         annsOwn = DrawnIn(ann, anns);
         annsInCids = DrawnIn(cid, anns), bobsInCids = DrawnIn(cid, bobs), bobsInAnns = DrawnIn(ann, bobs, &anns);
-        return !anns.Empty() && !bobs.Empty() && annsInCids >= annsOwn / 2 && bobsInCids > 20 && bobsInAnns == 0;
+        return !anns.Empty() && !bobs.Empty() && annsInCids >= annsOwn / 2 && bobsInCids > 20 && bobsInAnns >= 0 &&
+               bobsInAnns < bobsInCids / 2;
     };
     bool seen = false;
     for (int attempt = 0; attempt < 4 && !seen; ++attempt) seen = watched();

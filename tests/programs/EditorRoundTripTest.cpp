@@ -1,11 +1,11 @@
 // The database editor as a user meets it: Orvanel3Editor on a program folder under a private Xvfb at
-// 1024 x 768, driven with xdotool and read back. Edit Entry, FUEL RECORD, a letter jump to the diesel
-// tank, &Ok; its fuel type and capacity changed, &Ok. Add Country: a typed name, &Ok. Edit Entry,
-// COMM: the data link's flags and range, &Ok. Edit Entry, SENSOR: the air search radar's search band
-// and maximum altitude, &Next to the following sensor, &Cancel there. Edit Entry, PROPULSION: a speed;
-// INSTALLATION: a facility added from the annex list. SAVE ANNEXES; exit. The game then runs the
-// sample scenario on the saved database to its end, and the game's loader reads exactly the edited
-// members, every other record as it was. Writes screens/editor/*.png.
+// 1024 x 768, driven with xdotool and read back, in short legs, each from the sample folder the
+// writers make: a few entry windows edited (fuel and a new country; a data link and a radar; the
+// diesels and an air station; the destroyer's sensors and mounts; the submarine's name), or opened
+// and cancelled, SAVE ANNEXES, exit. The game then runs the sample scenario on the saved database to
+// its end, and the game's loader reads exactly the edited members, every other record as it was.
+// Copy, Print and Delete Entry and Save Country List have a leg of their own. Writes
+// screens/editor/*.png.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -77,62 +77,156 @@ protected:
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
     }
+    /// The program folder at 1024 x 768 with the sample scenario; the lists it holds, as the game loads
+    /// them, stay loaded for the test to note what it needs before the editor starts.
+    void WriteFolder()
+    {
+        programdata::IniKeys keys;
+        keys.videoWidth = kWidth;
+        keys.videoHeight = kHeight;
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+        std::string error;
+        ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    }
+    /// The database editor on the folder, its requester closed; the bar's Database and Countries found.
+    void StartEditor()
+    {
+        annexdata::ResetAnnexes();
+        server = std::make_unique<XvfbServer>();
+        editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
+        ASSERT_GT(editor->Pid(), 0);
+        reader = std::make_unique<XWindowReader>();
+        ASSERT_TRUE(reader->Connected());
+        window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+        ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+        driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
+        ScreenDriver& screen = *driver;
+        screen.Focus();
+        ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
+        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
+        databaseX = ScreenDriver::Find(bar, "Database").first;
+        countriesX = ScreenDriver::Find(bar, "Countries").first;
+        ASSERT_GE(databaseX, 0);
+        ASSERT_GE(countriesX, 0);
+    }
+    /// Edit Entry, <item>, the record <entry>, &Ok: the entry window whose text shows `caption`.
+    void OpenEntry(const std::string& item, const std::string& entry, const std::string& caption)
+    {
+        ScreenDriver& screen = *driver;
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("Edit Entry"), &menu);
+        const auto [ex, ey] = ScreenDriver::Find(menu, "Edit Entry", 12);
+        std::string dump;
+        for (const TextLine& l : menu) dump += std::to_string(l.y) + ": " + l.text + "\n";
+        ASSERT_GE(ex, 0) << dump;
+        screen.Click(ex + 8, ey);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(item), &menu);
+        const auto [ix, iy] = ScreenDriver::Find(menu, item, 12);
+        ASSERT_GE(ix, 0) << sub;
+        screen.Click(ix + 8, iy);
+        std::vector<TextLine> select;
+        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
+        const auto [rx, ry] = ScreenDriver::Find(select, entry);
+        ASSERT_GE(rx, 0) << list;
+        screen.Click(rx, ry);
+        const auto [ox, oy] = ScreenDriver::Find(select, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+        const std::string shown = screen.Screen(ScreenDriver::Has(caption));
+        ASSERT_NE(shown.find(caption), std::string::npos) << shown;
+    }
+    /// Replaces the number a field shows (found by its text) with `typed`.
+    void Retype(const std::vector<TextLine>& in, const std::string& shown, const std::vector<std::string>& typed)
+    {
+        const auto [fx, fy] = ScreenDriver::Find(in, shown);
+        ASSERT_GE(fx, 0) << shown;
+        driver->Click(fx, fy);
+        std::vector<std::string> keys{"End"};
+        for (std::size_t i = 0; i < 12; ++i) keys.push_back("BackSpace");
+        keys.insert(keys.end(), typed.begin(), typed.end());
+        keys.push_back("Tab");
+        driver->Keys(keys);
+    }
+    void ClickWord(const std::vector<TextLine>& in, const std::string& word)
+    {
+        const auto [wx, wy] = ScreenDriver::Find(in, word);
+        ASSERT_GE(wx, 0) << word;
+        driver->Click(wx, wy);
+    }
+    /// The button `button` of the open window, which then closes (its `caption` gone).
+    void CloseWith(const std::string& button, const std::string& caption)
+    {
+        const std::vector<TextLine> in = driver->Lines(driver->Whole(), ScreenDriver::Has(button));
+        ClickWord(in, button);
+        const std::string text = driver->Screen(ScreenDriver::Lacks(caption));
+        ASSERT_EQ(text.find(caption), std::string::npos) << text;
+    }
+    /// Database (where the bar showed it at the start) > SAVE ANNEXES until ANNEX/`file` differs from
+    /// `before` (the save replaces the lists on disk), then the editor closed; it ends 0. The pull-down
+    /// is kept as `menuPng`, the screen after the save as `savedPng` (when named).
+    void SaveAnnexesAndExit(const std::string& file, const std::string& before, const std::string& menuPng = "",
+                            const std::string& savedPng = "")
+    {
+        ScreenDriver& screen = *driver;
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
+        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
+        ASSERT_GE(sx, 0);
+        if (!menuPng.empty()) {
+            EXPECT_TRUE(reader->SaveScreenshot(window, menuPng));
+        }
+        screen.Click(sx + 8, sy);
+        for (int i = 0; i < 150 && folder.Read("ANNEX/" + file) == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!savedPng.empty()) {
+            EXPECT_TRUE(reader->SaveScreenshot(window, savedPng));
+        }
+        EXPECT_NE(folder.Read("ANNEX/" + file), before) << screen.Screen(ScreenDriver::Has("Messages"));
+        reader->SendDeleteWindow(window);
+        screen.Keys({"Return"});
+        EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+        editor.reset();
+    }
+    /// The game runs the sample to its end on the saved database; then the lists are loaded from a copy
+    /// as the game reads a folder it meets for the first time (this process keeps the first load's
+    /// signature of ANNEX/).
+    void PlayAndLoadSaved()
+    {
+        ProgramRun game(folder.Dir(), {"-T", "-R", "-C1800", "-Oruns", "Sample.scn"});
+        EXPECT_EQ(game.Wait(std::chrono::seconds(180)), 0) << folder.Read("stderr.txt");
+        std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
+        annexdata::ResetAnnexes();
+        std::string error;
+        ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
+    }
     TempFolder folder{"editorroundtrip"};
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> editor;
     std::unique_ptr<XWindowReader> reader;
+    std::unique_ptr<ScreenDriver> driver;
+    unsigned long window = 0;
+    int databaseX = -1, countriesX = -1;
 };
 
-TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
+// Edit Entry, FUEL RECORD: a letter jump to the diesel tank, &Ok; its fuel type and capacity changed,
+// &Ok. Add Country: a typed name, &Ok. Saved, the game runs on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
 {
-    programdata::IniKeys keys;
-    keys.videoWidth = kWidth;
-    keys.videoHeight = kHeight;
-    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-    std::string error;
-    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
-    // What the folder holds before the edit, as the game loads it.
-    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
-    ASSERT_NE(CommAnnex->Find(id::kLink11), nullptr);
-    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
-    const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
-    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
-    ASSERT_NE(PropulsionAnnex->Find(id::kDiesel), nullptr);
-    ASSERT_NE(InstallationAnnex->Find(id::kAirBase), nullptr);
-    const AnnexPropulsion dieselBefore = *PropulsionAnnex->Find(id::kDiesel);
-    const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
     const std::size_t fuelCount = FuelAnnex->Count();
     const std::uint16_t newCountryId = CountryAnnex.NextFreeId();
     ASSERT_NE(newCountryId, 0);
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
-    annexdata::ResetAnnexes();
-
     const std::string fuelBefore = folder.Read("ANNEX/fuel.dat");
-    server = std::make_unique<XvfbServer>();
-    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
-    ASSERT_GT(editor->Pid(), 0);
-    reader = std::make_unique<XWindowReader>();
-    ASSERT_TRUE(reader->Connected());
-    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
-    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-    ScreenDriver screen(*reader, window, kWidth, kHeight);
-    screen.Focus();
-    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
-    ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Countries")).find("Database"), std::string::npos);
-    const int databaseX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Database")), "Database").first;
-    ASSERT_GE(databaseX, 0);
-    const int countriesX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Countries")), "Countries").first;
-    ASSERT_GE(countriesX, 0);
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
 
     // Edit Entry, FUEL RECORD: the select list.
     {
-        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
-        const auto [x, y] = ScreenDriver::Find(bar, "Database");
-        ASSERT_GE(x, 0);
         std::vector<TextLine> lines;
-        screen.OpenPullDown(x + 4, ScreenDriver::Has("Edit Entry"), &lines);
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("Edit Entry"), &lines);
         const auto [ex, ey] = ScreenDriver::Find(lines, "Edit Entry", 12);
         std::string dump;
         for (const TextLine& l : lines) dump += std::to_string(l.y) + ": " + l.text + "\n";
@@ -211,88 +305,108 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Country Name"));
     ASSERT_EQ(text.find("Country Name"), std::string::npos) << text;
 
-    // Edit Entry, <item>, the record <entry>, &Ok: the entry window whose text shows `caption`.
-    const auto openEntry = [&](const std::string& item, const std::string& entry, const std::string& caption) {
-        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
-        const auto [x, y] = ScreenDriver::Find(bar, "Database");
-        ASSERT_GE(x, 0);
-        std::vector<TextLine> menu;
-        screen.OpenPullDown(x + 4, ScreenDriver::Has("Edit Entry"), &menu);
-        const auto [ex, ey] = ScreenDriver::Find(menu, "Edit Entry", 12);
-        ASSERT_GE(ex, 0);
-        screen.Click(ex + 8, ey);
-        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(item), &menu);
-        const auto [ix, iy] = ScreenDriver::Find(menu, item, 12);
-        ASSERT_GE(ix, 0) << sub;
-        screen.Click(ix + 8, iy);
-        std::vector<TextLine> select;
-        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
-        const auto [rx, ry] = ScreenDriver::Find(select, entry);
-        ASSERT_GE(rx, 0) << list;
-        screen.Click(rx, ry);
-        const auto [ox, oy] = ScreenDriver::Find(select, "Ok");
-        ASSERT_GE(ox, 0);
-        screen.Click(ox, oy);
-        const std::string shown = screen.Screen(ScreenDriver::Has(caption));
-        ASSERT_NE(shown.find(caption), std::string::npos) << shown;
-    };
-    // Replaces the number a field shows (found by its text) with `typed`.
-    const auto retype = [&](const std::vector<TextLine>& in, const std::string& shown, const std::vector<std::string>& typed) {
-        const auto [fx, fy] = ScreenDriver::Find(in, shown);
-        ASSERT_GE(fx, 0) << shown;
-        screen.Click(fx, fy);
-        std::vector<std::string> keys{"End"};
-        for (std::size_t i = 0; i < 12; ++i) keys.push_back("BackSpace");
-        keys.insert(keys.end(), typed.begin(), typed.end());
-        keys.push_back("Tab");
-        screen.Keys(keys);
-    };
-    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
-        const auto [wx, wy] = ScreenDriver::Find(in, word);
-        ASSERT_GE(wx, 0) << word;
-        screen.Click(wx, wy);
-    };
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("fuel.dat", fuelBefore, "", "editor/saved"));
+    // The database editor's log is named by its short name.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
+
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
+    ASSERT_NE(diesel, nullptr);
+    EXPECT_EQ(diesel->fuelKind, 3u);
+    EXPECT_EQ(diesel->capacity, 1234u);
+    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
+    const Country* added = CountryAnnex.Find(newCountryId);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->name, "Eastmark");
+    // Only those changed: the country taken out, every other list reads as before.
+    EXPECT_TRUE(CountryAnnex.Remove(newCountryId));
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Edit Entry, COMM: the data link's flags and range, &Ok. Edit Entry, SENSOR: the air search radar's
+// search band and maximum altitude, &Next to the following sensor, &Cancel there. Saved, the game runs
+// on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(CommAnnex->Find(id::kLink11), nullptr);
+    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
+    const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
+    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
+    const std::string sensorsBefore = folder.Read("ANNEX/sensor.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
 
     // The data link: "LOS Limited" ticked, range 300 -> 450.
-    openEntry("COMM", "Link 11", "Comm Annex Entry");
-    if (HasFatalFailure()) return;
-    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Comm Flags"));
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("COMM", "Link 11", "Comm Annex Entry"));
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Comm Flags"));
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/comm"));
-    clickWord(lines, "LOS Limited");
-    retype(lines, "300", {"4", "5", "0"});
-    text = screen.Screen(ScreenDriver::Has("450"), std::chrono::seconds(10));
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "LOS Limited"));
+    ASSERT_NO_FATAL_FAILURE(Retype(lines, "300", {"4", "5", "0"}));
+    std::string text = screen.Screen(ScreenDriver::Has("450"), std::chrono::seconds(10));
     EXPECT_NE(text.find("450"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/comm-edited"));
-    clickWord(lines, "Ok");
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Ok"));
     text = screen.Screen(ScreenDriver::Lacks("Comm Annex Entry"));
     ASSERT_EQ(text.find("Comm Annex Entry"), std::string::npos) << text;
 
     // The air search radar: "B Band" added to its search bands, maximum altitude 30000 -> 3200.5;
     // &Next commits it and opens the next sensor by name.
-    openEntry("SENSOR", "3D air search radar", "Sensor Annex Entry");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("SENSOR", "3D air search radar", "Sensor Annex Entry"));
     lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
     text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
     EXPECT_NE(text.find("3D air search radar"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor"));
-    clickWord(lines, "B Band");
-    retype(lines, "30000", {"3", "2", "0", "0", "period", "5"});
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "B Band"));
+    ASSERT_NO_FATAL_FAILURE(Retype(lines, "30000", {"3", "2", "0", "0", "period", "5"}));
     text = screen.Screen(ScreenDriver::Has("3200.5"), std::chrono::seconds(10));
     EXPECT_NE(text.find("3200.5"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor-edited"));
-    clickWord(lines, "Next");
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Next"));
     text = screen.Screen(ScreenDriver::Has("Active radar seeker"));
     EXPECT_NE(text.find("Active radar seeker"), std::string::npos) << text;
     EXPECT_EQ(text.find("3D air search radar"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor-next"));
-    clickWord(lines, "Cancel");
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Cancel"));
     text = screen.Screen(ScreenDriver::Lacks("Sensor Annex Entry"));
     ASSERT_EQ(text.find("Sensor Annex Entry"), std::string::npos) << text;
 
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("sensor.dat", sensorsBefore));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    AnnexComm* link = CommAnnex->Find(id::kLink11);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
+    EXPECT_EQ(link->range, 450u);
+    AnnexSensor* radar = SensorAnnex->Find(id::kAirSearchRadar);
+    ASSERT_NE(radar, nullptr);
+    EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
+    EXPECT_EQ(radar->maxAltitude, 3200.5);
+    // Only those members changed: put them back and every list reads as before.
+    link->commFlags = linkBefore.commFlags;
+    link->range = linkBefore.range;
+    radar->searchFrequencies = radarBefore.searchFrequencies;
+    radar->maxAltitude = radarBefore.maxAltitude;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from the annex list, and the bar
+// whole again once its window closed. Saved, the game runs on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(PropulsionAnnex->Find(id::kDiesel), nullptr);
+    ASSERT_NE(InstallationAnnex->Find(id::kAirBase), nullptr);
+    const AnnexPropulsion dieselBefore = *PropulsionAnnex->Find(id::kDiesel);
+    const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
+    const std::string propulsionBefore = folder.Read("ANNEX/propuls.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
     // The diesels: band 1's speed at "Full" typed as 13.9 (whole knots stored).
-    openEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry");
-    if (HasFatalFailure()) return;
-    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Fuel Consumption"));
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry"));
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Fuel Consumption"));
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/propulsion"));
     {
         const auto [fullX, fullY] = ScreenDriver::Find(lines, "Full");
@@ -305,15 +419,14 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
         for (const char* k : {"1", "3", "period", "9", "Tab"}) keys.push_back(k);
         screen.Keys(keys);
     }
-    text = screen.Screen(ScreenDriver::Has("13.9"), std::chrono::seconds(10));
+    std::string text = screen.Screen(ScreenDriver::Has("13.9"), std::chrono::seconds(10));
     EXPECT_NE(text.find("13.9"), std::string::npos) << text;
-    clickWord(lines, "Ok");
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Ok"));
     text = screen.Screen(ScreenDriver::Lacks("Propulsion Annex Entry"));
     ASSERT_EQ(text.find("Propulsion Annex Entry"), std::string::npos) << text;
 
     // The air station: the command bunker added once more from the annex list, on the station's position.
-    openEntry("INSTALLATION", "Northern air station", "Facility Annex List");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("INSTALLATION", "Northern air station", "Facility Annex List"));
     lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Facility Annex List"));
     {
         const auto [annexX, annexY] = ScreenDriver::Find(lines, "Facility Annex List");
@@ -331,54 +444,16 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
         return n >= 3;
     });
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-added"));
-    clickWord(lines, "Ok");
+    ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Ok"));
     text = screen.Screen(ScreenDriver::Lacks("Facility Annex List"));
     ASSERT_EQ(text.find("Facility Annex List"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-closed"));
 
-    {
-        // Where the bar showed it before: the closed installation window's text cursor stays drawn over
-        // "Database" (its name field stood on the bar's row), so the title no longer reads whole.
-        const int x = databaseX;
-        std::vector<TextLine> menu;
-        screen.OpenPullDown(x + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
-        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
-        ASSERT_GE(sx, 0);
-        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/database-menu"));
-        screen.Click(sx + 8, sy);
-    }
-    // The save replaces the lists on disk.
-    for (int i = 0; i < 150 && folder.Read("ANNEX/fuel.dat") == fuelBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/saved"));
-    EXPECT_NE(folder.Read("ANNEX/fuel.dat"), fuelBefore);
-    reader->SendDeleteWindow(window);
-    screen.Keys({"Return"});
-    const int editorExit = editor->Wait(std::chrono::seconds(60));
-    EXPECT_EQ(editorExit, 0) << folder.Read("stderr.txt");
-    editor.reset();
-    // The database editor's log is named by its short name.
-    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
-
-    // The game on the edited database.
-    ProgramRun game(folder.Dir(), {"-T", "-R", "-C1800", "-Oruns", "Sample.scn"});
-    EXPECT_EQ(game.Wait(std::chrono::seconds(180)), 0) << folder.Read("stderr.txt");
-    // Read as the game reads a folder it meets for the first time.
-    std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
-    annexdata::ResetAnnexes();
-    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
-    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
-    ASSERT_NE(diesel, nullptr);
-    EXPECT_EQ(diesel->fuelKind, 3u);
-    EXPECT_EQ(diesel->capacity, 1234u);
-    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
-    AnnexComm* link = CommAnnex->Find(id::kLink11);
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
-    EXPECT_EQ(link->range, 450u);
-    AnnexSensor* radar = SensorAnnex->Find(id::kAirSearchRadar);
-    ASSERT_NE(radar, nullptr);
-    EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
-    EXPECT_EQ(radar->maxAltitude, 3200.5);
+    // The save's pull-down opens where the bar showed "Database" before: the closed installation
+    // window's text cursor stays drawn over it (its name field stood on the bar's row), so the title
+    // no longer reads whole.
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("propuls.dat", propulsionBefore, "editor/database-menu"));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
     AnnexPropulsion* diesels = PropulsionAnnex->Find(id::kDiesel);
     ASSERT_NE(diesels, nullptr);
     EXPECT_EQ(diesels->performance[2 * AnnexPropulsion::kBands].speed_kt, 13u);
@@ -388,17 +463,9 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     EXPECT_EQ(station->facilities.back().id, id::kBunker);
     EXPECT_EQ(station->facilities.back().latitude, 0);
     EXPECT_EQ(station->facilities.back().longitude, 0);
-    const Country* added = CountryAnnex.Find(newCountryId);
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->name, "Eastmark");
     // Only those members changed: put them back and every list reads as before.
-    EXPECT_TRUE(CountryAnnex.Remove(newCountryId));
     diesels->performance[2 * AnnexPropulsion::kBands].speed_kt = dieselBefore.performance[2 * AnnexPropulsion::kBands].speed_kt;
     station->facilities.pop_back();
-    link->commFlags = linkBefore.commFlags;
-    link->range = linkBefore.range;
-    radar->searchFrequencies = radarBefore.searchFrequencies;
-    radar->maxAltitude = radarBefore.maxAltitude;
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
@@ -411,94 +478,33 @@ std::pair<int, int> FindIn(const std::vector<TextLine>& lines, const std::string
     return {-1, -1};
 }
 
-// The equipment windows and the country tree as a user meets them: the destroyer gets a variable-depth
-// sonar from the annex with "Starboard Bow" and "Port Bow" ticked and loses its torpedo tubes; the
-// submarine is renamed and committed with &Next, which shows the next boat; the aircraft, facility and weapon windows open and
-// cancel; the country, class and unit windows open one over the other and read back. SAVE ANNEXES;
-// the game runs on the saved database and its loader reads the new lists, every other record as it was.
-TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
+// The ship window: the destroyer gets a variable-depth sonar from the annex with "Starboard Bow" and
+// "Port Bow" ticked and loses its torpedo tubes. Saved, the game runs on it and its loader reads the
+// new lists, every other record as it was.
+TEST_F(EditorRoundTrip, GivesTheDestroyerASonarAndTakesItsTorpedoTubes)
 {
-    programdata::IniKeys keys;
-    keys.videoWidth = kWidth;
-    keys.videoHeight = kHeight;
-    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-    std::string error;
-    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
-    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     ASSERT_NE(ShipAnnex->Find(id::kDestroyer), nullptr);
     const AnnexArcList sensorsBefore = ShipAnnex->Find(id::kDestroyer)->sensors;
     const AnnexArcList mountsBefore = ShipAnnex->Find(id::kDestroyer)->mounts;
-    const std::string subName = SubAnnex->Find(id::kDieselSub)->name;
     std::uint16_t addedSensor = 0;  // one the destroyer lacks, shown high in the sorted sensor annex
     SensorAnnex->ForEach([&](const AnnexSensor& r) {
         if (r.name == "Active variable-depth sonar") addedSensor = r.id;
     });
     ASSERT_NE(addedSensor, 0);
-    annexdata::ResetAnnexes();
     const std::string shipsBefore = folder.Read("ANNEX/ship.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
 
-    server = std::make_unique<XvfbServer>();
-    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
-    ASSERT_GT(editor->Pid(), 0);
-    reader = std::make_unique<XWindowReader>();
-    ASSERT_TRUE(reader->Connected());
-    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
-    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-    ScreenDriver screen(*reader, window, kWidth, kHeight);
-    screen.Focus();
-    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
-    const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
-    const int databaseX = ScreenDriver::Find(bar, "Database").first;
-    const int countriesX = ScreenDriver::Find(bar, "Countries").first;
-    ASSERT_GE(databaseX, 0);
-    ASSERT_GE(countriesX, 0);
-    int cell = 8;  // the entry windows' character cell, measured on the ship window
-
-    const auto openEntry = [&](const std::string& item, const std::string& entry, const std::string& caption) {
-        std::vector<TextLine> menu;
-        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("Edit Entry"), &menu);
-        const auto [ex, ey] = ScreenDriver::Find(menu, "Edit Entry", 12);
-        ASSERT_GE(ex, 0);
-        screen.Click(ex + 8, ey);
-        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(item), &menu);
-        const auto [ix, iy] = ScreenDriver::Find(menu, item, 12);
-        ASSERT_GE(ix, 0) << sub;
-        screen.Click(ix + 8, iy);
-        std::vector<TextLine> select;
-        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
-        const auto [rx, ry] = ScreenDriver::Find(select, entry);
-        ASSERT_GE(rx, 0) << list;
-        screen.Click(rx, ry);
-        const auto [ox, oy] = ScreenDriver::Find(select, "Ok");
-        ASSERT_GE(ox, 0);
-        screen.Click(ox, oy);
-        const std::string shown = screen.Screen(ScreenDriver::Has(caption));
-        ASSERT_NE(shown.find(caption), std::string::npos) << shown;
-    };
-    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
-        const auto [wx, wy] = ScreenDriver::Find(in, word);
-        ASSERT_GE(wx, 0) << word;
-        screen.Click(wx, wy);
-    };
-    const auto closeWith = [&](const std::string& button, const std::string& caption) {
-        const std::vector<TextLine> in = screen.Lines(screen.Whole(), ScreenDriver::Has(button));
-        clickWord(in, button);
-        const std::string text = screen.Screen(ScreenDriver::Lacks(caption));
-        ASSERT_EQ(text.find(caption), std::string::npos) << text;
-    };
-
-    // The destroyer: the fighter radar added from the sensor annex, arcs ticked; the torpedo tubes removed.
-    openEntry("SHIP", "Kestrel", "Ship Annex Entry");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("SHIP", "Kestrel", "Ship Annex Entry"));
     std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Triple torpedo tubes"));
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship"));
     {
-        // "General Armor" stands at column 55, "Bridge Armor" at 73.
+        // "General Armor" stands at column 55, "Bridge Armor" at 73: the window's character cell.
         const int general = ScreenDriver::Find(lines, "General Armor").first, bridge = ScreenDriver::Find(lines, "Bridge Armor").first;
         ASSERT_GT(bridge, general);
-        cell = (bridge - general) / 18;
+        const int cell = (bridge - general) / 18;
         ASSERT_GT(cell, 0);
         const auto [tx, ty] = FindIn(lines, "Triple torpedo tubes", 0, 36 * cell);
         ASSERT_GE(tx, 0);
@@ -535,15 +541,47 @@ TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
         screen.Click(px, py);
     }
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship-edited"));
-    closeWith("Ok", "Ship Annex Entry");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(CloseWith("Ok", "Ship Annex Entry"));
 
-    // The submarine renamed; &Next commits it and shows the next boat, the nuclear one; Cancel closes.
-    openEntry("SUB", "Grayling", "Sub Annex Entry");
-    if (HasFatalFailure()) return;
-    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Grayling"));
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", shipsBefore));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    AnnexShip* ship = ShipAnnex->Find(id::kDestroyer);
+    ASSERT_NE(ship, nullptr);
+    AnnexArcList sensorsWanted = sensorsBefore;
+    sensorsWanted.push_back({addedSensor, 0x11});
+    EXPECT_EQ(ship->sensors, sensorsWanted);
+    AnnexArcList mountsWanted;
+    for (const AnnexArcEntry& m : mountsBefore)
+        if (m.id != id::kTorpedoTubes) mountsWanted.push_back(m);
+    EXPECT_EQ(ship->mounts, mountsWanted);
+    // Only those members changed.
+    ship->sensors = sensorsBefore;
+    ship->mounts = mountsBefore;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// The submarine renamed and committed with &Next, which shows the next boat; Cancel closes; the
+// aircraft window opens and cancels. Saved, the game runs on it and its loader reads the new name,
+// every other record as it was.
+TEST_F(EditorRoundTrip, RenamesTheSubmarineWithNextAndCancelsThePlaneWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(SubAnnex->Find(id::kDieselSub), nullptr);
+    const std::string subName = SubAnnex->Find(id::kDieselSub)->name;
+    const std::string subsBefore = folder.Read("ANNEX/sub.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("SUB", "Grayling", "Sub Annex Entry"));
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Grayling"));
     {
-        const auto [nx, ny] = FindIn(lines, "Grayling", 18 * cell, 60 * cell);
+        // The name field: right of its label, left of the version number's.
+        const auto [labelX, labelY] = ScreenDriver::Find(lines, "Name");
+        const auto [versionX, versionY] = ScreenDriver::Find(lines, "Version Number");
+        ASSERT_GE(labelX, 0);
+        ASSERT_GT(versionX, labelX);
+        const auto [nx, ny] = FindIn(lines, "Grayling", labelX + 8, versionX);
         ASSERT_GE(nx, 0);
         screen.Click(nx, ny);
         std::vector<std::string> keysTyped{"End"};
@@ -555,126 +593,86 @@ TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
     }
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sub"));
     {
-        clickWord(screen.Lines(screen.Whole(), ScreenDriver::Has("Next")), "Next");
+        ASSERT_NO_FATAL_FAILURE(ClickWord(screen.Lines(screen.Whole(), ScreenDriver::Has("Next")), "Next"));
         const std::string text = screen.Screen(ScreenDriver::Has("Tideway"), std::chrono::seconds(10));
         ASSERT_NE(text.find("Tideway"), std::string::npos) << text;
     }
-    closeWith("Cancel", "Sub Annex Entry");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Sub Annex Entry"));
+    ASSERT_NO_FATAL_FAILURE(OpenEntry("PLANE", "Falcon", "Plane Annex Entry"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/plane"));
+    ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Plane Annex Entry"));
 
-    // The other three open and cancel.
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("sub.dat", subsBefore));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    AnnexSub* sub = SubAnnex->Find(id::kDieselSub);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->name, "Gudgeon");
+    // Only that member changed.
+    sub->name = subName;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// The facility and weapon windows open and cancel; the country, class and unit windows open one over
+// the other and read back, and cancel. SAVE ANNEXES writes the lists again, every record as it was;
+// the game runs on them.
+TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
     for (const auto& [item, entry, caption, png] :
-         {std::tuple<std::string, std::string, std::string, std::string>{"PLANE", "Falcon", "Plane Annex Entry", "editor/plane"},
-          {"FACILITY", "Airfield", "Facility Annex Entry", "editor/facility"},
+         {std::tuple<std::string, std::string, std::string, std::string>{"FACILITY", "Airfield", "Facility Annex Entry", "editor/facility"},
           {"WEAPON", "area SAM", "Weapon Annex Entry", "editor/weapon"}}) {
-        openEntry(item, entry, caption);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(OpenEntry(item, entry, caption));
         EXPECT_TRUE(reader->SaveScreenshot(window, png));
-        closeWith("Cancel", caption);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", caption));
     }
 
     // The country tree: Northland, its Kestrel class, the unit D101; read back and cancelled.
     {
-        std::vector<TextLine> menu;
+        std::vector<TextLine> menu, lines;
         screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Edit Country"), &menu);
-        clickWord(menu, "Edit Country");
+        ASSERT_NO_FATAL_FAILURE(ClickWord(menu, "Edit Country"));
         std::vector<TextLine> select;
         screen.Text(screen.Whole(), ScreenDriver::Has("Northland"), &select);
-        clickWord(select, "Northland");
-        clickWord(select, "Ok");
+        ASSERT_NO_FATAL_FAILURE(ClickWord(select, "Northland"));
+        ASSERT_NO_FATAL_FAILURE(ClickWord(select, "Ok"));
         std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("Edit Class"), &lines);
         EXPECT_NE(text.find("Kestrel 1995-"), std::string::npos) << text;
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/country"));
-        clickWord(lines, "Kestrel 1995-");
-        clickWord(lines, "Edit Class");
+        ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Kestrel 1995-"));
+        ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Edit Class"));
         text = screen.Text(screen.Whole(), ScreenDriver::Has("Units in Class"), &lines);
         EXPECT_NE(text.find("D101 Kestrel 1995-"), std::string::npos) << text;
         EXPECT_NE(text.find("D102 Merlin 1997-2030"), std::string::npos) << text;
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/class"));
-        clickWord(lines, "D101");
-        clickWord(lines, "Edit Unit");
+        ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "D101"));
+        ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Edit Unit"));
         text = screen.Text(screen.Whole(), ScreenDriver::Has("Pennant Number"), &lines);
         EXPECT_NE(text.find("D101"), std::string::npos) << text;
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/unit"));
-        closeWith("Cancel", "Pennant Number");
-        closeWith("Cancel", "Units in Class");
-        closeWith("Cancel", "Edit Class");
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Pennant Number"));
+        ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Units in Class"));
+        ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Edit Class"));
     }
 
-    {
-        std::vector<TextLine> menu;
-        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
-        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
-        ASSERT_GE(sx, 0);
-        screen.Click(sx + 8, sy);
-    }
-    for (int i = 0; i < 150 && folder.Read("ANNEX/ship.dat") == shipsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NE(folder.Read("ANNEX/ship.dat"), shipsBefore);
-    reader->SendDeleteWindow(window);
-    screen.Keys({"Return"});
-    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
-    editor.reset();
-
-    ProgramRun game(folder.Dir(), {"-T", "-R", "-C1800", "-Oruns", "Sample.scn"});
-    EXPECT_EQ(game.Wait(std::chrono::seconds(180)), 0) << folder.Read("stderr.txt");
-    std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
-    annexdata::ResetAnnexes();
-    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
-    AnnexShip* ship = ShipAnnex->Find(id::kDestroyer);
-    ASSERT_NE(ship, nullptr);
-    AnnexArcList sensorsWanted = sensorsBefore;
-    sensorsWanted.push_back({addedSensor, 0x11});
-    EXPECT_EQ(ship->sensors, sensorsWanted);
-    AnnexArcList mountsWanted;
-    for (const AnnexArcEntry& m : mountsBefore)
-        if (m.id != id::kTorpedoTubes) mountsWanted.push_back(m);
-    EXPECT_EQ(ship->mounts, mountsWanted);
-    AnnexSub* sub = SubAnnex->Find(id::kDieselSub);
-    ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->name, "Gudgeon");
-    // Only those members changed.
-    ship->sensors = sensorsBefore;
-    ship->mounts = mountsBefore;
-    sub->name = subName;
+    // The save writes ship.dat anew (taken away first: the bytes it writes are the ones it read).
+    std::filesystem::remove(folder.Dir() + "ANNEX/ship.dat");
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", ""));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
 TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
 {
-    programdata::IniKeys keys;
-    keys.videoWidth = kWidth;
-    keys.videoHeight = kHeight;
-    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-    std::string error;
-    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
     ASSERT_NE(ShipAnnex->Find(id::kDestroyer), nullptr);
     const std::string destroyerName = ShipAnnex->Find(id::kDestroyer)->name;
     const std::size_t ships = ShipAnnex->Count(), sensors = SensorAnnex->Count(), countries = CountryAnnex.Count();
-    annexdata::ResetAnnexes();
-
-    server = std::make_unique<XvfbServer>();
-    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
-    ASSERT_GT(editor->Pid(), 0);
-    reader = std::make_unique<XWindowReader>();
-    ASSERT_TRUE(reader->Connected());
-    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
-    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-    ScreenDriver screen(*reader, window, kWidth, kHeight);
-    screen.Focus();
-    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
-    const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
-    const int databaseX = ScreenDriver::Find(bar, "Database").first;
-    const int countriesX = ScreenDriver::Find(bar, "Countries").first;
-    ASSERT_GE(databaseX, 0);
-    ASSERT_GE(countriesX, 0);
-    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
-        const auto [wx, wy] = ScreenDriver::Find(in, word);
-        ASSERT_GE(wx, 0) << word;
-        screen.Click(wx, wy);
-    };
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
     // Database, a sub-menu, its item (read on the screen: every opening lays the rows out alike): the
     // select window; the entry chosen, &Ok.
     const auto choose = [&](const std::string& subMenu, const std::string& row, const std::string& entry) {
@@ -692,7 +690,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
         const auto [rx, ry] = ScreenDriver::Find(select, entry);
         ASSERT_GE(rx, 0) << list;
         screen.Click(rx, ry);
-        clickWord(select, "Ok");
+        ClickWord(select, "Ok");
     };
 
     // Copy Entry, SHIP: the copy opens in the ship window under its new name; &Ok.
@@ -704,7 +702,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
         EXPECT_NE(text.find("COPY " + destroyerName.substr(0, 26)), std::string::npos) << text;
         EXPECT_NE(text.find("Ship Annex Entry"), std::string::npos) << text;
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship-copy"));
-        clickWord(lines, "Ok");
+        ClickWord(lines, "Ok");
         const std::string after = screen.Screen(ScreenDriver::Lacks("Ship Annex Entry"));
         ASSERT_EQ(after.find("Ship Annex Entry"), std::string::npos) << after;
     }
@@ -733,7 +731,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
                 EXPECT_EQ(question.back(), '.') << question;
             }
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/delete-confirmation"));
-        clickWord(lines, "Cancel");
+        ClickWord(lines, "Cancel");
         const std::string after = screen.Screen(ScreenDriver::Lacks("is used by"));
         ASSERT_EQ(after.find("is used by"), std::string::npos) << after;
     }
@@ -744,30 +742,18 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
     {
         std::vector<TextLine> menu;
         screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Save Country List"), &menu);
-        clickWord(menu, "Save Country List");
+        ClickWord(menu, "Save Country List");
     }
     for (int i = 0; i < 100 && folder.Read("ANNEX/country.dat").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(folder.Read("ANNEX/country.dat"), countriesBefore);
 
-    const std::string shipsBefore = folder.Read("ANNEX/ship.dat");
-    {
-        std::vector<TextLine> menu;
-        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
-        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
-        ASSERT_GE(sx, 0);
-        screen.Click(sx + 8, sy);
-    }
-    for (int i = 0; i < 150 && folder.Read("ANNEX/ship.dat") == shipsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NE(folder.Read("ANNEX/ship.dat"), shipsBefore) << screen.Screen(ScreenDriver::Has("Messages"));
-    reader->SendDeleteWindow(window);
-    screen.Keys({"Return"});
-    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
-    editor.reset();
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", folder.Read("ANNEX/ship.dat")));
 
     // The game's loader (on a copy: this process keeps the first load's signature of ANNEX/): one ship
     // more (the copy), every sensor kept, the countries as they were.
     std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
     annexdata::ResetAnnexes();
+    std::string error;
     ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
     EXPECT_EQ(ShipAnnex->Count(), ships + 1);
     EXPECT_EQ(SensorAnnex->Count(), sensors);

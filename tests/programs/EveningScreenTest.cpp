@@ -46,7 +46,15 @@ struct Evening {
             if (Runs(p, {ORVANEL3_BINARY, ORVANEL3_SERVER_BINARY}, "")) kill(p, SIGKILL);
         const std::pair<pid_t, std::string> screens[] = {{serverX, serverScreen}, {annX, annScreen}, {bobX, bobScreen}};
         for (const auto& [p, screen] : screens)
-            if (Runs(p, {"Xvfb"}, screen)) kill(p, SIGTERM);
+            if (Serves(p, screen)) kill(p, SIGTERM);
+    }
+    /// Whether `pid` is the X server of `screen` (":N"): its lock file holds the server's pid.
+    static bool Serves(pid_t pid, const std::string& screen)
+    {
+        if (pid <= 0 || screen.size() < 2) return false;
+        std::ifstream in("/tmp/.X" + screen.substr(1) + "-lock");
+        pid_t holder = -1;
+        return static_cast<bool>(in >> holder) && holder == pid;
     }
     /// Whether `pid` runs one of `programs` (its command's first word ends so) with `argument` among its
     /// arguments (none asked when empty).
@@ -111,7 +119,9 @@ TEST_F(EveningLegs, Arrive)
     std::error_code ec;
     std::filesystem::remove_all(Evening::Dir(), ec);
     std::filesystem::create_directories(Evening::Dir() + "server/SCENARIO");
-    XvfbServer serverX("1024x768x24"), annX("800x600x24"), bobX("800x600x24");
+    // They end with this run of the legs at the latest, should the last leg never come.
+    XvfbServer serverX("1024x768x24", XvfbServer::kOutlivesTest), annX("800x600x24", XvfbServer::kOutlivesTest),
+        bobX("800x600x24", XvfbServer::kOutlivesTest);
     evening.serverScreen = serverX.Display();
     evening.annScreen = annX.Display();
     evening.bobScreen = bobX.Display();

@@ -25,7 +25,9 @@
 #include "MPLR/ClientProgram.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
+#include "sensors/Network.h"
 #include "navigation/PathOrderEvents.h"
 #include "programs/ProgramRun.h"
 #include "programs/ServerLog.h"
@@ -190,6 +192,11 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
         EXPECT_TRUE(bob->Connected());
     }
     EXPECT_EQ(CurrentSession()->arena->GetTimeCompression(), 15u);
+    {
+        Network* red = FindNetwork(sample::kRedNetwork);
+        ASSERT_NE(red, nullptr);
+        EXPECT_NE(red->FindContact(sample::kTwoPlayerBlueShip), nullptr) << "at " << CurrentSession()->arena->GameTime();
+    }
 
     // The relay is cut: Bob is told, the game goes on for Ann alone.
     relay.Cut();

@@ -1,7 +1,8 @@
 // The scenario editor as a user meets it: Orvanel3ScenarioEditor on a program folder under a private
 // Xvfb at 1024 x 768, driven with xdotool and read back. Its bar ends with the scenario pull-down; New
 // Scenario opens the creator, Edit Sonar Conditions the sonar window and its ~Cancel closes it (no
-// scenario is needed for either); Ctrl+F10 opens a staff note.
+// scenario is needed for either); Ctrl+F10 opens a staff note; the sample named on the command line
+// shows within seconds of the window.
 // Writes screens/scenario-editor/*.png.
 #include <gtest/gtest.h>
 
@@ -108,6 +109,38 @@ TEST_F(ScenarioEditorProgram, TheScenarioPullDownOpensTheCreatorAndTheSonarWindo
 }  // namespace
 
 namespace {
+// As tools/edit Sample.scn starts it: the sample ini with the editors' section, the scenario named on
+// the command line. Its main map and message log show within seconds of the window, not after a black
+// screen.
+TEST_F(ScenarioEditorProgram, TheSampleNamedOnTheCommandLineShowsWithinSecondsOfTheWindow)
+{
+    programdata::IniKeys keys;  // the sample's 640 x 480, the [Editor] section's 1024 x 768
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    folder.Write("orvanel3.ini", folder.Read("orvanel3.ini") + "[Editor]\nVideoWidth=1024\nVideoHeight=768\nLoadList=*.SCN,*.SAV\n");
+    std::string error;
+    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "-SEditor", "Sample.scn"},
+                                          ORVANEL3SCENARIOEDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    const auto shown = std::chrono::steady_clock::now();
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    const auto loaded = [](const std::string& t) {
+        return t.find("Main Map") != std::string::npos && t.find("Done Loading Scenario") != std::string::npos;
+    };
+    const std::string text = screen.Screen(loaded, std::chrono::seconds(20));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/sample-on-start"));
+    ASSERT_TRUE(loaded(text)) << text;
+    // A few seconds even under the sanitizers on a loaded machine; the screen is read back in about one.
+    EXPECT_LT(took.count(), 8000) << "the sample showed " << took.count() << " ms after the window";
+}
+
 TEST_F(ScenarioEditorProgram, BatchRebuildFromBattlesetListsTheFoldersBattlesetsByTitle)
 {
     programdata::IniKeys keys;

@@ -23,6 +23,8 @@
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "Arena/Entities/UnitSensingRules.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "sensors/Network.h"
 #include "support/AnnexTestData.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
@@ -191,4 +193,26 @@ TEST_F(TwoPlayerScenarioTest, NeitherSideWinsByDoingNothing)
     }
     EXPECT_NE(Game().Units().Find(sample::kTwoPlayerBlueShip), nullptr);
     EXPECT_NE(Game().Units().Find(sample::kTwoPlayerRedShip), nullptr);
+}
+
+// The two find each other: within five game minutes each side's network holds the other's destroyer
+// (the radars search the surface to the horizon, the ESMs hear the other's radar).
+TEST_F(TwoPlayerScenarioTest, EachSideHoldsTheOthersDestroyerWithinFiveMinutes)
+{
+    InstallUnitSensingHooks();
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    s->arena->SetTimeCompression(15);
+    const auto holds = [](std::uint16_t network, std::uint16_t unit) {
+        const Network* n = FindNetwork(network);
+        return n && const_cast<Network*>(n)->FindContact(unit) != nullptr;
+    };
+    std::uint32_t now_ms = 1000;
+    for (int i = 0; i < 20000 && s->arena && Game().GameTime() < 300 &&
+                    !(holds(sample::kBlueNetwork, sample::kTwoPlayerRedShip) && holds(sample::kRedNetwork, sample::kTwoPlayerBlueShip));
+         ++i)
+        s->Cycle(now_ms += 250);
+    ASSERT_NE(s->arena, nullptr);
+    EXPECT_TRUE(holds(sample::kBlueNetwork, sample::kTwoPlayerRedShip)) << "by " << Game().GameTime();
+    EXPECT_TRUE(holds(sample::kRedNetwork, sample::kTwoPlayerBlueShip)) << "by " << Game().GameTime();
 }

@@ -60,12 +60,14 @@ private:
     gcry_md_hd_t m_h = nullptr;
 };
 
-/// Session settings of the run (set them before the session is built).
-inline SessionSettings Settings()
+/// Session settings of the run (set them before the session is built); its recording is written into
+/// `folder` (the run's own, never the folder it runs in).
+inline SessionSettings Settings(const std::string& folder)
 {
     SessionSettings s;
     s.randomSeed = kSeed;
     s.replayRecording = true;
+    s.scenarioDir = folder;
     return s;
 }
 

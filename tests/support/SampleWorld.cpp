@@ -801,8 +801,22 @@ void BuildTwoPlayerWorld(Session& session)
         // search from the start: each side finds the other's destroyer (and its ESM the other's radar),
         // so what one player orders the other sees.
         ship.SetFlags(Unit::kFlagSenses | Unit::kFlagDetectable | Unit::kFlagMutual);
-        for (Sensor* sensor = ship.sensors.First(); sensor; sensor = IDListOf<Sensor>::Next(sensor))
-            if (sensor->GetSensorType() == 1) sensor->state.SetRaw(sensor::kActive);
+        // The database's radar looks for aircraft only, its ESM and lookouts for nothing, and none of
+        // the three has a detection threshold that reaches past a few yards: this scenario's destroyers
+        // carry them as a surface radar to the horizon (some 24 nm between two masts), an ESM that hears
+        // a radar beyond it and lookouts, so the two find one another.
+        for (Sensor* sensor = ship.sensors.First(); sensor; sensor = IDListOf<Sensor>::Next(sensor)) {
+            switch (sensor->GetSensorType()) {
+            case 1:
+                sensor->state.SetRaw(sensor::kActive);
+                sensor->activeRD = -2000;
+                break;
+            case 2:
+            case 6: sensor->passiveRD = -1000; break;
+            default: continue;
+            }
+            sensor->capabilities |= sensor::kSurfaceSearch;
+        }
         Sub& boat = Place(world, std::make_unique<Sub>(f.sub, id::kDieselSub), f.side, f.network,
                           Deg(f.latitude - 0.2, f.longitude + 0.1));
         boat.name = f.subName;

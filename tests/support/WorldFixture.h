@@ -12,6 +12,7 @@
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
 #include "common/DiagnosticHandlers.h"
+#include "support/TempFolder.h"
 #include "support/HexBytes.h"
 
 class WorldFixture : public ::testing::Test {
@@ -38,6 +39,11 @@ protected:
         SetCurrentSession(nullptr);
         session.reset();
         settings.replayRecording = recording;
+        // A recording goes to the test's own folder, never into the folder the tests run in.
+        if (recording && settings.scenarioDir.empty()) {
+            if (!m_output) m_output = std::make_unique<TempFolder>("world");
+            settings.scenarioDir = m_output->Dir();
+        }
         SetSessionSettings(settings);
         session = std::make_unique<Session>();
         SetCurrentSession(session.get());
@@ -60,4 +66,7 @@ protected:
 
     std::unique_ptr<Session> session;
     std::vector<std::string> errors;
+
+private:
+    std::unique_ptr<TempFolder> m_output;
 };
