@@ -239,6 +239,15 @@ struct Captured {
             for (int i = std::max(0, x - r); i <= std::min(width - 1, x + r); ++i) n += Is(i, j, c);
         return n;
     }
+    /// A range ring's colour at (x, y). The program runs the scenario's first events at its load, which
+    /// the map opened here has not: the carrier's aircraft go up with their rings, which may cross a
+    /// coast or a ship's symbol there.
+    bool RingAt(int x, int y) const
+    {
+        for (int entry : {27, 28, 29, 39, 40, 41, 42})
+            if (Is(x, y, Shown(SlotOf(entry)))) return true;
+        return false;
+    }
 };
 }  // namespace
 
@@ -295,7 +304,7 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
                     if (v.latitude > north - margin || v.latitude < north - 245760 + margin) continue;
                     if (v.longitude < west + margin || v.longitude > west + 245760 - margin) continue;
                     const XYPoint s = ScreenOf(v);
-                    if (!quiet(s) || Here(s.x, s.y) != SlotOf(kCoast)) continue;
+                    if (!quiet(s) || Here(s.x, s.y) != SlotOf(kCoast) || seen.RingAt(s.x, s.y)) continue;
                     ++checked;
                     if (seen.Is(s.x, s.y, Shown(SlotOf(kCoast))))
                         ++shown;
@@ -336,7 +345,8 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     EXPECT_TRUE(shot.Is(high.x, high.y, Shown(SlotOf(kRelief1600))));
 
     // The Blue group: its symbols' strokes in the friendly colour around its point, drawn here alike (once
-    // the clock runs the ships' paths to their stations may cross them).
+    // the clock runs the ships' paths to their stations may cross them, and the rings of the aircraft
+    // the program launched).
     EXPECT_GT(shot.CountNear(group.x, group.y, 12, Shown(SlotOf(kFriendly))), 8);
     int friendlyHere = 0, friendlyThere = 0;
     std::string friendlyMissed;
@@ -344,7 +354,7 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
         for (int x = group.x - 12; x <= group.x + 12; ++x)
             if (Here(x, y) == SlotOf(kFriendly)) {
                 ++friendlyHere;
-                if (shot.Is(x, y, Shown(SlotOf(kFriendly))) || shot.Is(x, y, Shown(SlotOf(kPath))))
+                if (shot.Is(x, y, Shown(SlotOf(kFriendly))) || shot.Is(x, y, Shown(SlotOf(kPath))) || shot.RingAt(x, y))
                     ++friendlyThere;
                 else
                     friendlyMissed += " " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(shot.At(x, y).r) + "," +
@@ -599,7 +609,7 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
                     CurrentMap()->ToMapXY(polys[k].GeoVertex(i), xy);
                     zoom->WorldToScreen(s, xy);
                     if (s.x < zc.left + 4 || s.x > zc.right - 4 || s.y < zc.top + 40 || s.y > zc.bottom - 4) continue;
-                    if (Here(s.x, s.y) != SlotOf(kCoast)) continue;
+                    if (Here(s.x, s.y) != SlotOf(kCoast) || got.RingAt(s.x, s.y)) continue;
                     ++checked;
                     if (got.Is(s.x, s.y, Shown(SlotOf(kCoast))))
                         ++shown;
