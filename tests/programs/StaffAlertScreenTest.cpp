@@ -130,8 +130,13 @@ bool SameLine(const std::string& seen, const std::string& wanted)
 
 TEST_F(StaffAlertScreen, QueuedReportAndWeaponsFreeKeyOpenAlertsThatContinueCloses)
 {
-    const std::string loaded = Text(0, 0, kWidth, kHeight, Has("Done Loading Scenario."));
-    ASSERT_NE(loaded.find("Done Loading Scenario."), std::string::npos) << folder.Read("stderr.txt");
+    // Loaded: the load's last line, or the idle oiler's word that the first mission pass (after the
+    // load) gives, which may have pushed it out of the log's five rows.
+    const Want done = [](const std::string& t) {
+        return t.find("Done Loading Scenario.") != std::string::npos || t.find("is awaiting orders.") != std::string::npos;
+    };
+    const std::string loaded = Text(0, 0, kWidth, kHeight, done);
+    ASSERT_TRUE(done(loaded)) << loaded << folder.Read("stderr.txt");
 
     // The clock runs: a few game seconds in, the staff report opens at (100, 100).
     Keys({"F12"});
