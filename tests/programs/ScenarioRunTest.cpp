@@ -36,6 +36,7 @@
 #include "MISSION/OperationsManager.h"
 #include "sensors/SonarData.h"
 #include "scenario/Weather.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "sensors/Sensor.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -72,6 +73,11 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_TRUE(s.map->Contains(DegPoint(15.5, -77.0)));
     EXPECT_FALSE(s.map->Contains(DegPoint(30.0, -77.0)));
     EXPECT_EQ(s.map->CoastFileName().substr(0, 5), "WORLD");
+    // No ship, boat or facility bears its class's name: the game names a unit and its class side by side
+    // ("Marline Receiver is awaiting orders.").
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->GroupType() == 0 && u->TypeLetter() != 'P' && u->TypeLetter() != 'W')
+            EXPECT_NE(u->name, ContactFacts().ClassName(*u)) << u->GetId();
     // Two hostile sides with their points and zones.
     SideManager& sides = world.Sides();
     ASSERT_NE(sides.Find(sample::kBlue), nullptr);

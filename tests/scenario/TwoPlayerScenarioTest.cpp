@@ -15,6 +15,7 @@
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "common/ByteReader.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "common/ByteWriter.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/Catalogue.h"
@@ -87,6 +88,8 @@ TEST_F(TwoPlayerScenarioTest, BlueAndRedEachHoldAShipAndASubmarineOnTheirPatrolF
             EXPECT_EQ(u->sideId, f.side);
             EXPECT_EQ(u->TypeLetter(), type);
             EXPECT_EQ(side->operations.GetMissionOfUnit(unit), patrol) << unit;
+            // Its own name, not its class's: the game names the two side by side.
+            EXPECT_NE(u->name, ContactFacts().ClassName(*u)) << unit;
         }
     }
     std::size_t units = 0;

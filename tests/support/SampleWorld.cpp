@@ -340,7 +340,7 @@ void AddBluePicket(Arena& world)
 void AddGreen(Arena& world)
 {
     Sub& boat = Place(world, std::make_unique<Sub>(kNuclearBoat, id::kAttackBoat), kGreen, kGreenNetwork, Deg(kGreenStart[0], kGreenStart[1]));
-    boat.name = "Tideway";
+    boat.name = "Wanderer";
     boat.SetAltitude(-100);
     boat.orderedAltitude = -100.0;
     boat.SetSpeed(8, -100.0, true);
@@ -788,8 +788,8 @@ void BuildTwoPlayerWorld(Session& session)
         const char* briefing;
     };
     const Force forces[] = {
-        {kBlue, kBlueNetwork, kTwoPlayerBlueShip, kTwoPlayerBlueSub, "Blue", "Cleat", "Grayling", kTwoPlayerBlueMission, 15.5,
-         -77.0, "Patrol south of Jamaica with Cleat and Grayling; find Red's pair before it finds you."},
+        {kBlue, kBlueNetwork, kTwoPlayerBlueShip, kTwoPlayerBlueSub, "Blue", "Cleat", "Tarpon", kTwoPlayerBlueMission, 15.5,
+         -77.0, "Patrol south of Jamaica with Cleat and Tarpon; find Red's pair before it finds you."},
         {kRed, kRedNetwork, kTwoPlayerRedShip, kTwoPlayerRedSub, "Red", "Corvina", "Moray", kTwoPlayerRedMission, 15.5, -76.65,
          "Hold the waters east of Blue's patrol with Corvina and Moray; keep Corvina afloat."},
     };
