@@ -52,7 +52,11 @@ bool IsRunwayOrPad(std::uint32_t type) { return type >= kRunway && type <= kPadH
 
 Facility::Facility() : Unit(0, 'F') { databaseId = 0; }
 
-Facility::Facility(std::uint16_t recordId) : Facility() { BuildFromDatabase(recordId); }
+Facility::Facility(std::uint16_t recordId) : Facility()
+{
+    BuildFromDatabase(recordId);
+    SettleAsRead();
+}
 
 void Facility::BuildFromDatabase(std::uint16_t r)
 {

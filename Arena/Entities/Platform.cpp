@@ -520,10 +520,15 @@ bool Platform::ReadPlatform(ByteReader& r)
     if (!r.ok() || !Q7Position::Read(r)) return false;  // the unit read names the unit
     // A scenario (not a saved game) points each unit along its path.
     if (GetSessionScenarioHeader().ScenarioFlag() != 0 && path.First()) course.SetRaw(static_cast<std::uint32_t>(BearingTo(*path.First())));
-    SetSpeed(orderedSpeed, altitude, false);
-    SensorsChanged();
+    SettleAsRead();
     SetAllWeaponDisplayRings();
     return true;
+}
+
+void Platform::SettleAsRead()
+{
+    SetSpeed(orderedSpeed, altitude, false);
+    SensorsChanged();
 }
 
 // ---- per-client change write ----

@@ -56,6 +56,10 @@ public:
     void CollectActiveEmitters(std::vector<std::uint16_t>& ids, std::uint32_t mask, std::int16_t minimum) const;
     void SetAllWeaponDisplayRings();
     void UpdateSensorSummary(std::uint32_t targetClass);
+    /// What a read settles of the record once it is in: the plants for the ordered speed and the sensor
+    /// sums. A unit built from its class settles the same way, so that its first record reads back to
+    /// the same bytes.
+    void SettleAsRead();
 
 private:
     void RefreshSensorRanges();

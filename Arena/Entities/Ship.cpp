@@ -36,6 +36,7 @@ Ship::Ship() : Vessel(0, 'S'), sensorHeight(0.0) {}
 Ship::Ship(std::uint16_t unitId, std::uint16_t recordId) : Vessel(unitId, 'S'), sensorHeight(0.0)
 {
     BuildFromDatabase(recordId);
+    SettleAsRead();
 }
 
 void Ship::BuildFromDatabase(std::uint16_t r)

@@ -49,6 +49,7 @@ Sub::Sub() : Vessel(0, 'U'), maxDepth(0.0), orderedAltitude(0.0) {}
 Sub::Sub(std::uint16_t unitId, std::uint16_t recordId) : Vessel(unitId, 'U'), maxDepth(0.0), orderedAltitude(0.0)
 {
     BuildFromDatabase(recordId);
+    SettleAsRead();
 }
 
 void Sub::BuildFromDatabase(std::uint16_t r)

@@ -149,13 +149,17 @@ protected:
         MissionRec::StepLater(kScout, 0);
         Ship& stranger = AddShip(kStranger, At(sea, 35 * kNm, 140 * kDeg));
         stranger.SetFlags(0x7000);
-        stranger.speed.SetRaw(5);
+        // Under way at 5 knots back along the zone (some three hours to its near end), so that its track,
+        // once lost, spreads into an area.
+        auto* leg = new PathPoint();
+        leg->SetLocation(At(sea, 20 * kNm, 135 * kDeg));
+        stranger.path.Append(leg);
+        stranger.SetSpeed(5, stranger.altitude, true);
         Network::CreateFor(stranger);
         return recon;
     }
     /// A minute of the picket's world; close to it the stranger slips out of sight, so its track ages and
-    /// gains an area to search. The stranger lies still but reads 5 knots (a reload zeroes an unordered
-    /// speed), so the area grows.
+    /// gains an area to search.
     void RunPicketMinute()
     {
         RunUntil(World().GameTime() + 60);
@@ -163,7 +167,6 @@ protected:
         const MissionUnitRec* rec = recon ? recon->FindUnitRec(kScout) : nullptr;
         Unit* dd = FindUnit(kScout);
         Unit* stranger = FindUnit(kStranger);
-        if (stranger) stranger->speed.SetRaw(5);
         if (rec && dd && stranger && rec->task == 5 && (stranger->Flags() & 0x7000) &&
             NavMath::RangeFromTo(dd->location, stranger->location) < 4 * kNm)
             stranger->ClearFlags(0x7000);
@@ -437,7 +440,6 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
         for (std::uint16_t id : {kScout, kStranger}) at.push_back(FindUnit(id)->location);
         return at;
     };
-    // The stranger's speed reading is the test's own, not the saved game's: both runs go on from a reload.
     EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "the picket reloads to the same bytes";
     while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
     const std::vector<LatLonPoint> after = where();

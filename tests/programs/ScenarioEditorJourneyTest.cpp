@@ -1,13 +1,13 @@
-// The scenario editor's journey as a user makes it, in four short legs under a private Xvfb at
+// The scenario editor's journey as a user makes it, in five short legs under a private Xvfb at
 // 1024 x 768 (the editors' screen), each from a saved state the project's writers make:
 // 1. a new scenario from the creator with the world files beside the scenarios and no MapDir, saved;
 //    the game plays it, finding its map files by the same rule;
 // 2. on the open-water scenario, a Blue ship placed from the database (Insert), given a path, saved:
 //    read back it is there with its path;
 // 3. the same for a Red submarine once Edit Sides made Red current;
-// 4. on it, a victory condition for each side (Blue: destroy Red's boat; Red: protect it), saved; the
-//    game's automatic run ends 0 with each side's report naming its condition and an after-action log
-//    that is not empty.
+// 4. on the fight scenario, a victory condition for one side (Blue: destroy Red's boat; in a leg of its
+//    own, Red: protect it), saved; the game's automatic run ends 0 with that side's report naming its
+//    condition and an after-action log that is not empty.
 // Writes screens/scenario-editor/journey-*.png.
 #include "programs/ScenarioEditorScreens.h"
 
@@ -90,14 +90,6 @@ protected:
         driver->Focus();
         screen = driver.get();
         return window;
-    }
-    /// The scenario named on the command line shows its main map, its current side acting (no side
-    /// chooser opens for it).
-    void WaitForMap(ScreenDriver& screen)
-    {
-        const std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"), std::chrono::seconds(60));
-        ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
-        EXPECT_EQ(loaded.find("Choose Side"), std::string::npos) << loaded;
     }
     /// Scenario > Edit Sides, the side `name` picked in the list (it becomes the current side), Ok. The
     /// list's row is the line that starts with the name (the briefing beside it may name the side too).
@@ -278,46 +270,71 @@ TEST_F(ScenarioEditorUnitJourney, ARedSubmarineFromTheDatabaseTakesAPathOnceRedI
                   "scenario-editor/journey-3-sub");
 }
 
-// Leg 4: a condition for each side, saved, and the game's automatic run of it.
-TEST_F(ScenarioEditorJourney, AVictoryConditionForEachSideIsWhatTheGamesRunReports)
-{
-    ASSERT_TRUE(WriteEditorFolder());
-    ASSERT_TRUE(WriteFightScenario(folder.Dir() + "SCENARIO/"));
-    const unsigned long window = StartEditor({"-T", "Fight.scn"});
-    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-    ScreenDriver screen(*reader, window, kWidth, kHeight);
-    screen.Focus();
-    ASSERT_NO_FATAL_FAILURE(WaitForMap(screen));
-    // The unit picker lists the world's units by id: Halyard, Bowline, Corvina.
-    ASSERT_NO_FATAL_FAILURE(AddUnitCondition(screen, "Blue", "Add Damage", "Damage Enemies Victory Condition", 2, "Corvina (Red #40)",
-                                             "scenario-editor/journey-4-blue"));
-    ASSERT_TRUE(PickSide(screen, "Red")) << lastScreen;
-    ASSERT_NO_FATAL_FAILURE(AddUnitCondition(screen, "Red", "Add Protect", "Protect Friendlies Victory Condition", 2, "Corvina (Red #40)",
-                                             "scenario-editor/journey-4-red"));
-    const std::string file = SaveAs(screen, "Fought");
-    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/journey-4-saved"));
-    ASSERT_FALSE(file.empty()) << lastScreen << folder.Read("stderr.txt");
-    CloseEditor(screen, window);
+// Leg 4, in two: a condition for one side, saved, and the game's automatic run of it with the
+// after-action log on, which plays the four hours: Halyard's gun sinks Corvina.
+class ScenarioEditorVictoryJourney : public ScenarioEditorJourney {
+protected:
+    /// The editor on Fight.SCN.
+    void StartOnFight()
+    {
+        ASSERT_TRUE(WriteEditorFolder());
+        ASSERT_TRUE(WriteFightScenario(folder.Dir() + "SCENARIO/"));
+        window = StartEditor({"-T", "Fight.scn"});
+        ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+        driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
+        driver->Focus();
+        ASSERT_NO_FATAL_FAILURE(WaitForMap(*driver));
+    }
+    /// Saved as Fought.SCN, the editor closed, the game's run of it: each side's report (Blue's first).
+    std::pair<std::string, std::string> SaveAndPlay()
+    {
+        const std::string file = SaveAs(*driver, "Fought");
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/journey-4-saved"));
+        EXPECT_FALSE(file.empty()) << lastScreen << folder.Read("stderr.txt");
+        if (file.empty()) return {};
+        CloseEditor(*driver, window);
+        std::filesystem::create_directories(folder.Path() / "options");
+        folder.Write("options/AALog.opt", "");
+        const std::string results = PlayAndCheck("Fought", {"Blue", "Red"});
+        const auto blue = results.find("Victory report for Blue:"), red = results.find("Victory report for Red:");
+        EXPECT_LT(blue, red) << results;
+        if (results.empty() || blue >= red || red == std::string::npos) return {};
+        // The after-action log of the run holds the fight.
+        std::size_t logged = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Path() / "out", ec))
+            if (e.path().filename().string().rfind("AALog_", 0) == 0) logged += ReadText(e.path()).size();
+        EXPECT_GT(logged, 0u);
+        return {results.substr(blue, red - blue), results.substr(red)};
+    }
+    unsigned long window = 0;
+};
 
-    // The game plays the four hours with the after-action log on: Halyard's gun sinks Corvina;
-    // Blue has met its condition, Red has not, each report naming its own.
-    std::filesystem::create_directories(folder.Path() / "options");
-    folder.Write("options/AALog.opt", "");
-    const std::string results = PlayAndCheck("Fought", {"Blue", "Red"});
-    ASSERT_FALSE(results.empty());
-    const auto blue = results.find("Victory report for Blue:"), red = results.find("Victory report for Red:");
-    ASSERT_LT(blue, red) << results;
-    const std::string blueReport = results.substr(blue, red - blue), redReport = results.substr(red);
-    EXPECT_NE(blueReport.find("Destroy 1 enemy unit."), std::string::npos) << results;
-    EXPECT_NE(blueReport.find("Corvina"), std::string::npos) << results;
-    EXPECT_NE(blueReport.find("Your side has met its victory conditions."), std::string::npos) << results;
-    EXPECT_NE(redReport.find("Lose fewer than "), std::string::npos) << results;
-    EXPECT_NE(redReport.find("Corvina"), std::string::npos) << results;
-    EXPECT_NE(redReport.find("Your side has not met its victory conditions."), std::string::npos) << results;
-    // The after-action log of the run holds the fight.
-    std::size_t logged = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder.Path() / "out", ec))
-        if (e.path().filename().string().rfind("AALog_", 0) == 0) logged += ReadText(e.path()).size();
-    EXPECT_GT(logged, 0u);
+// Blue: destroy Red's boat (the unit picker lists the world's units by id: Halyard, Bowline, Corvina);
+// Blue has met its condition, its report naming it.
+TEST_F(ScenarioEditorVictoryJourney, BluesConditionToDestroyRedsBoatIsMetInTheGamesRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnFight());
+    ASSERT_NO_FATAL_FAILURE(AddUnitCondition(*driver, "Blue", "Add Damage", "Damage Enemies Victory Condition", 2, "Corvina (Red #40)",
+                                             "scenario-editor/journey-4-blue"));
+    const auto [blueReport, redReport] = SaveAndPlay();
+    ASSERT_FALSE(blueReport.empty());
+    EXPECT_NE(blueReport.find("Destroy 1 enemy unit."), std::string::npos) << blueReport;
+    EXPECT_NE(blueReport.find("Corvina"), std::string::npos) << blueReport;
+    EXPECT_NE(blueReport.find("Your side has met its victory conditions."), std::string::npos) << blueReport;
+}
+
+// Red, made current in Edit Sides: protect its boat; Red has not met its condition, its report
+// naming it.
+TEST_F(ScenarioEditorVictoryJourney, RedsConditionToProtectItsBoatIsNotMetInTheGamesRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnFight());
+    ASSERT_TRUE(PickSide(*driver, "Red")) << lastScreen;
+    ASSERT_NO_FATAL_FAILURE(AddUnitCondition(*driver, "Red", "Add Protect", "Protect Friendlies Victory Condition", 2, "Corvina (Red #40)",
+                                             "scenario-editor/journey-4-red"));
+    const auto [blueReport, redReport] = SaveAndPlay();
+    ASSERT_FALSE(redReport.empty());
+    EXPECT_NE(redReport.find("Lose fewer than "), std::string::npos) << redReport;
+    EXPECT_NE(redReport.find("Corvina"), std::string::npos) << redReport;
+    EXPECT_NE(redReport.find("Your side has not met its victory conditions."), std::string::npos) << redReport;
 }

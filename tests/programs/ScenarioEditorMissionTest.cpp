@@ -1,9 +1,9 @@
-// The scenario editor end to end, second half, under a private Xvfb at 1024 x 768 driven with xdotool:
-// on a scenario with two hostile sides (Blue's two destroyers, Red's attack boat and facility) the
-// victory editor gives Blue a damage condition on Red's boat class, the mission dialogs give Blue's
-// destroyers a patrol over three reference points, the duration becomes two hours and Game > Save As
-// writes Made.SCN. The game then plays Made.SCN to its end, and read back it holds all of that. Writes
-// screens/scenario-editor/mission-*.png.
+// The scenario editor end to end, second half, under a private Xvfb at 1024 x 768 driven with xdotool,
+// in three legs, each on the open-water scenario (two hostile sides: Blue's two destroyers, Red's
+// attack boat and facility) and saved as Made.SCN: the victory editor gives Blue a damage condition on
+// Red's boat class, which the game's run of Made.SCN reports; the mission dialogs give Blue's
+// destroyers a patrol over three reference points; the duration becomes two hours. Read back, each
+// file holds its change and the scenario it was made from. Writes screens/scenario-editor/mission-*.png.
 #include "programs/ScenarioEditorScreens.h"
 
 #include <algorithm>
@@ -18,34 +18,78 @@
 
 using namespace scenarioeditorscreens;
 
-TEST_F(ScenarioEditorEndToEnd, AVictoryTreeAPatrolAndADurationMadeOnScreenAreWhatTheGamePlays)
+namespace {
+class ScenarioEditorMission : public ScenarioEditorEndToEnd {
+protected:
+    /// The editor on the open-water scenario, its current side acting.
+    void Start()
+    {
+        ASSERT_TRUE(WriteEditorFolder());
+        std::string error;
+        ASSERT_FALSE(sample::WriteOpenWaterScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        window = StartEditor({"-T", "Open.scn"});
+        ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+        driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
+        driver->Focus();
+        ASSERT_NO_FATAL_FAILURE(WaitForMap(*driver));
+    }
+    /// Made.SCN read back as the editors read it: the two hostile sides by name and the four units,
+    /// each on its side, the classes they are built from in the usage lists. The world stays open.
+    void ReadBackMade()
+    {
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        RegisterVesselClasses();
+        ScenarioHeader::SetEditorRules(true);
+        const bool loaded = LoadScenarioFile(folder.Dir() + "SCENARIO/Made.SCN");
+        ScenarioHeader::SetEditorRules(false);
+        ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.back());
+        Arena& world = *CurrentWorld();
+        SideManager& sides = world.Sides();
+        ASSERT_EQ(sides.Sides().Count(), 2u);
+        blueSide = sides.Find(sample::kBlue);
+        redSide = sides.Find(sample::kRed);
+        ASSERT_NE(blueSide, nullptr);
+        ASSERT_NE(redSide, nullptr);
+        EXPECT_EQ(blueSide->name, "Blue");
+        EXPECT_EQ(redSide->name, "Red");
+        EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kRed), Posture::Hostile);
+        EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kBlue), Posture::Hostile);
+        EXPECT_EQ(world.Units().Count(), 4u);
+        for (const auto& [unit, side] : {std::pair{sample::kOpenBlueShips[0], sample::kBlue}, std::pair{sample::kOpenBlueShips[1], sample::kBlue},
+                                        std::pair{sample::kOpenRedSub, sample::kRed}, std::pair{sample::kOpenRedFacility, sample::kRed}}) {
+            const Unit* u = world.Units().Find(unit);
+            ASSERT_NE(u, nullptr) << unit;
+            EXPECT_EQ(u->sideId, side) << unit;
+        }
+        const auto holds = [](AnnexKind kind, std::uint16_t id) {
+            IDRecList& set = TheWorldIdSets().Set(kind);
+            for (IDRec* e = set.First(); e; e = IDRecList::Next(e))
+                if (e->GetId() == id) return true;
+            return false;
+        };
+        EXPECT_TRUE(holds(AnnexKind::Ship, annexdata::id::kDestroyer));
+        EXPECT_TRUE(holds(AnnexKind::Sub, annexdata::id::kAttackBoat));
+        EXPECT_TRUE(holds(AnnexKind::Facility, annexdata::id::kAirfield));
+    }
+    std::unique_ptr<ScreenDriver> driver;
+    unsigned long window = 0;
+    Side* blueSide = nullptr;
+    Side* redSide = nullptr;
+};
+}  // namespace
+
+// Blue's tree: damage Red's boat, named in the picker by its unit (the third unit: Moray). The game
+// plays Made.SCN to its end: Blue's report shows its condition on the boat's class; Red's has none.
+TEST_F(ScenarioEditorMission, ADamageConditionOnAClassMadeOnScreenIsWhatTheGameReports)
 {
-    ASSERT_TRUE(WriteEditorFolder());
-    std::string error;
-    ASSERT_FALSE(sample::WriteOpenWaterScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
-    const unsigned long window = StartEditor({"-T", "Open.scn"});
-    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-    ScreenDriver screen(*reader, window, kWidth, kHeight);
-    screen.Focus();
-    ASSERT_NO_FATAL_FAILURE(TakeFirstSide(screen));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ScreenDriver& screen = *driver;
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-0-loaded"));
-
-    // Blue's tree: damage Red's boat, named in the picker by its unit (the third unit: Moray).
     ASSERT_NO_FATAL_FAILURE(AddDamageOnClass(screen, window, 2, "Tideway"));
-
-    // Blue's destroyers on patrol round three points south and north of them (the main map shows the
-    // whole section: 5 degrees of longitude are 169 pixels from 80 W at x 342, of latitude 159 from
-    // 15 N at y 387).
-    const auto at = [](double lat, double lon) {
-        return std::pair{342 + static_cast<int>((lon + 80.0) * 169.0 / 5.0), 387 - static_cast<int>((lat - 15.0) * 159.0 / 5.0)};
-    };
-    ASSERT_NO_FATAL_FAILURE(GivePatrol(screen, window, {at(14.0, -78.0), at(14.0, -76.3), at(16.6, -77.2)}, {"Halyard", "Bowline"}));
-    ASSERT_NO_FATAL_FAILURE(SetDuration(screen, window, 0, 2, 0));
     ASSERT_NO_FATAL_FAILURE(SaveAs(screen, window, "Made"));
     CloseEditor(screen, window);
 
-    // Two hours of play: the run ends at the new end, and Blue's report shows its condition on the
-    // boat's class; Red's has none.
     const std::string results = PlayAndCheck("Made", {"Blue", "Red"});
     ASSERT_FALSE(results.empty());
     const auto blue = results.find("Victory report for Blue:"), red = results.find("Victory report for Red:");
@@ -55,32 +99,7 @@ TEST_F(ScenarioEditorEndToEnd, AVictoryTreeAPatrolAndADurationMadeOnScreenAreWha
     EXPECT_NE(blueReport.find("Any SSN Type 400 Tideway"), std::string::npos) << results;
     EXPECT_EQ(redReport.find("Expected State"), std::string::npos) << results;
 
-    // Read back as the editors read it.
-    annexdata::FillFixtureAnnexes();
-    annexdata::AddSampleFixtureRecords();
-    RegisterVesselClasses();
-    ScenarioHeader::SetEditorRules(true);
-    ASSERT_TRUE(LoadScenarioFile(folder.Dir() + "SCENARIO/Made.SCN")) << (errors.empty() ? "" : errors.back());
-    ScenarioHeader::SetEditorRules(false);
-    Arena& world = *CurrentWorld();
-    SideManager& sides = world.Sides();
-    ASSERT_EQ(sides.Sides().Count(), 2u);
-    Side* blueSide = sides.Find(sample::kBlue);
-    Side* redSide = sides.Find(sample::kRed);
-    ASSERT_NE(blueSide, nullptr);
-    ASSERT_NE(redSide, nullptr);
-    EXPECT_EQ(blueSide->name, "Blue");
-    EXPECT_EQ(redSide->name, "Red");
-    EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kRed), Posture::Hostile);
-    EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kBlue), Posture::Hostile);
-    // The units, each on its side.
-    EXPECT_EQ(world.Units().Count(), 4u);
-    for (const auto& [unit, side] : {std::pair{sample::kOpenBlueShips[0], sample::kBlue}, std::pair{sample::kOpenBlueShips[1], sample::kBlue},
-                                    std::pair{sample::kOpenRedSub, sample::kRed}, std::pair{sample::kOpenRedFacility, sample::kRed}}) {
-        const Unit* u = world.Units().Find(unit);
-        ASSERT_NE(u, nullptr) << unit;
-        EXPECT_EQ(u->sideId, side) << unit;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadBackMade());
     // Blue's tree: one damage condition on the boat's class; Red has none.
     VictoryCondition* root = blueSide->victory.Root();
     ASSERT_NE(root, nullptr);
@@ -94,7 +113,24 @@ TEST_F(ScenarioEditorEndToEnd, AVictoryTreeAPatrolAndADurationMadeOnScreenAreWha
     EXPECT_EQ(static_cast<const ClassIDThing*>(thing)->Letter(), 'U');
     EXPECT_EQ(static_cast<const ClassIDThing*>(thing)->classId.Get(), annexdata::id::kAttackBoat);
     EXPECT_EQ(redSide->victory.Root(), nullptr);
-    // Blue's patrol over the three points, with both destroyers.
+    CloseCurrentSession();
+}
+
+// Blue's destroyers on patrol round three points south and north of them (the main map shows the
+// whole section: 5 degrees of longitude are 169 pixels from 80 W at x 342, of latitude 159 from 15 N
+// at y 387). Read back: the patrol with both destroyers over the three points.
+TEST_F(ScenarioEditorMission, APatrolOverThreeReferencePointsMadeOnScreenIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ScreenDriver& screen = *driver;
+    const auto at = [](double lat, double lon) {
+        return std::pair{342 + static_cast<int>((lon + 80.0) * 169.0 / 5.0), 387 - static_cast<int>((lat - 15.0) * 159.0 / 5.0)};
+    };
+    ASSERT_NO_FATAL_FAILURE(GivePatrol(screen, window, {at(14.0, -78.0), at(14.0, -76.3), at(16.6, -77.2)}, {"Halyard", "Bowline"}));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(screen, window, "Made"));
+    CloseEditor(screen, window);
+
+    ASSERT_NO_FATAL_FAILURE(ReadBackMade());
     OperationsManager& ops = blueSide->operations;
     std::uint16_t patrol = 0;
     for (const std::uint16_t m : ops.MissionIds())
@@ -107,22 +143,25 @@ TEST_F(ScenarioEditorEndToEnd, AVictoryTreeAPatrolAndADurationMadeOnScreenAreWha
     ASSERT_NE(zoned, nullptr);
     EXPECT_EQ(zoned->zonePoints.Count(), 3u);
     EXPECT_EQ(blueSide->referencePoints.Count(), 3u);
-    // One end, two hours in.
+    CloseCurrentSession();
+}
+
+// Scenario Duration: two hours. Read back: one end, two hours in; the game plays it to that end.
+TEST_F(ScenarioEditorMission, ADurationMadeOnScreenIsTheScenariosOneEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ScreenDriver& screen = *driver;
+    ASSERT_NO_FATAL_FAILURE(SetDuration(screen, window, 0, 2, 0));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(screen, window, "Made"));
+    CloseEditor(screen, window);
+    EXPECT_FALSE(PlayAndCheck("Made", {"Blue", "Red"}).empty());
+
+    ASSERT_NO_FATAL_FAILURE(ReadBackMade());
     int ends = 0;
     for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::TimesUp)); e; e = FindNextEvent(e, Code(EventType::TimesUp))) {
         ++ends;
         EXPECT_EQ(e->GetTime(), 2u * 3600u);
     }
     EXPECT_EQ(ends, 1);
-    // The usage lists: the classes the units are built from.
-    const auto holds = [](AnnexKind kind, std::uint16_t id) {
-        IDRecList& set = TheWorldIdSets().Set(kind);
-        for (IDRec* e = set.First(); e; e = IDRecList::Next(e))
-            if (e->GetId() == id) return true;
-        return false;
-    };
-    EXPECT_TRUE(holds(AnnexKind::Ship, annexdata::id::kDestroyer));
-    EXPECT_TRUE(holds(AnnexKind::Sub, annexdata::id::kAttackBoat));
-    EXPECT_TRUE(holds(AnnexKind::Facility, annexdata::id::kAirfield));
     CloseCurrentSession();
 }

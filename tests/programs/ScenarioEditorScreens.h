@@ -182,6 +182,14 @@ protected:
         }
         ASSERT_EQ(screen.Screen(ScreenDriver::Has("Main Map")).find("Choose Side"), std::string::npos) << loaded;
     }
+    /// The scenario named on the command line shows its main map, its current side acting (no side
+    /// chooser opens for it).
+    void WaitForMap(ScreenDriver& screen)
+    {
+        const std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"), std::chrono::seconds(60));
+        ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
+        EXPECT_EQ(loaded.find("Choose Side"), std::string::npos) << loaded;
+    }
     /// Clicks the word where it stands (from `fromY` down) until the screen reads as `done` wants; a
     /// lost click is tried again. False when the word is not there or `done` never holds.
     bool ClickWord(ScreenDriver& screen, const std::string& word, int fromY, const ScreenDriver::Want& done)

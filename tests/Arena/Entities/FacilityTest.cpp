@@ -135,6 +135,7 @@ TEST_F(FacilityTest, RecordsWriteReadWriteEqualAndRefuseUnknownModelCategories)
     Facility f(id::kAirfield);
     f.SetId(7);
     f.SetFlags(0x4000);  // as it comes into play with two or more comms
+    f.SetLocation(f.location);  // and at its place
     ByteWriter first;
     f.Write(first);
     ByteReader r(first.Data());
@@ -144,9 +145,10 @@ TEST_F(FacilityTest, RecordsWriteReadWriteEqualAndRefuseUnknownModelCategories)
     EXPECT_EQ(r.Left(), 0u);
     EXPECT_EQ(back.comms.Count(), 3u);
     EXPECT_EQ(back.topHeight, 30.0);
-    // Reading refreshes the derived sensor figures; from then on the record stays as it is.
+    // A facility built from its class has settled what a read settles: the record stays as it is.
     ByteWriter second;
     back.Write(second);
+    EXPECT_EQ(second.Data(), first.Data());
     ByteReader r1(second.Data());
     r1.u8();
     Facility again;

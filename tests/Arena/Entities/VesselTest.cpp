@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -858,4 +859,26 @@ TEST_F(VesselTest, ABoatReadFromAFileQueuesNoDivingOrders)
     Sub::SetSensorStateSink({});
 }
 
+}  // namespace
+
+namespace {
+TEST_F(VesselTest, AShipOrBoatBuiltFromItsClassReadsBackToItsOwnBytes)
+{
+    // A build settles what a read settles (the plants for the ordered speed, the horizon): its first
+    // record is already the steady form.
+    Ship ship(31, id::kCarrier);
+    Sub sub(32, id::kDieselSub);
+    for (Unit* u : {static_cast<Unit*>(&ship), static_cast<Unit*>(&sub)}) {
+        SCOPED_TRACE(u->TypeLetter());
+        const std::string first = Bytes(*u);
+        std::string error;
+        auto back = ReadBack(first, &error);
+        ASSERT_TRUE(back) << error;
+        const std::string again = Bytes(*back);
+        ASSERT_EQ(again.size(), first.size());
+        const auto at = std::mismatch(first.begin(), first.end(), again.begin()).first - first.begin();
+        EXPECT_EQ(again, first) << "first difference at byte " << at << " of " << first.size();
+    }
+    EXPECT_TRUE(sensorOrders.empty()) << "nor does the boat dive on its way back";
+}
 }  // namespace
