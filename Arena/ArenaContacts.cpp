@@ -14,6 +14,7 @@
 #include "gameui/SideSelection.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/SensorServices.h"
 
 namespace {
 constexpr std::int32_t kPerDegree = 245760;
@@ -51,11 +52,7 @@ void Classify(Contact& c, Unit& u, bool newMinute, std::uint32_t h)
     const int roll = RandomRoll(100);
     if (5 * score - roll < 0) return;
     const char letter = u.TypeLetter();
-    if (letter == 'S' || letter == 'U' || letter == 'W') {
-        std::string n = facts.ClassName(u);
-        if (n.size() > 32) n.resize(32);
-        c.name = n;
-    }
+    if (letter == 'S' || letter == 'U' || letter == 'W') c.name = ClassNameOr(u, c.name.Get());
     c.classId = u.databaseId.Get();
     if (u.GetDamagePercent() == 100) c.SetBDA(100);
     c.changeFlags |= Contact::kClassDetermined;

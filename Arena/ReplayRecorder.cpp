@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
 #include "Arena/MainLoop.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
@@ -89,6 +90,12 @@ bool AppendReplayFrame(Session& session, const std::string& frame)
     session.replayBackLink = session.replayOffset;
     session.replayOffset += static_cast<std::uint32_t>(frame.size());
     return true;
+}
+
+bool ReplayStreamAtLeast(const FormatVersion& v)
+{
+    const Session* s = CurrentSession();
+    return !s || !s->replayPlayback || s->replayFileVersion >= v;
 }
 
 std::string CheckReplayVersion(const FormatVersion& v)

@@ -10,7 +10,9 @@
 class Session;
 
 /// Version of the recordings this program writes.
-inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 22, 0); }
+inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 23, 0); }
+/// Whether the change streams being played are of this form or later (always while recording).
+bool ReplayStreamAtLeast(const FormatVersion& version);
 /// Frame markers.
 constexpr std::uint32_t kFrameMarker = 0xFFFFFFFF;
 constexpr std::uint32_t kFrameEndMarker = 0xEEEEEEEE;

@@ -263,12 +263,15 @@ void OpenChatWindow()
     }
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (windows == nullptr) return;
+    // The players lock is taken before the interface lock, never inside it (a status change holds the
+    // players lock while it closes the game's windows).
+    const bool spectator = OwnSpectator();
     ThreadSafe ui(GlobalUILock());
     if (g_window == nullptr) {
         const UI_DISPLAY* display = Kit().display;
         const int width = display != nullptr && display->columns > 0 ? display->columns : 640;
         const int height = display != nullptr && display->lines > 0 ? display->lines : 480;
-        g_window = new ChatWindow(width, height, OwnSpectator());
+        g_window = new ChatWindow(width, height, spectator);
         for (const std::string& t : texts) g_window->AddLine(t);
         bool forced = false;
         {

@@ -1,4 +1,6 @@
 // What the client does with the roster, catalogue, lobby and chat messages of its server.
+#include <utility>
+
 #include "Arena/CurrentSession.h"
 #include "Arena/Arena.h"
 #include "Arena/Session.h"
@@ -49,6 +51,7 @@ void MsgClientStatusChange::ExecuteOnClient(MessageQueue& queue)
             correct = true;
         }
     }
+    if (std::exchange(queue.m_discardPending, false)) queue.DiscardSession();
     if (correct) queue.PostControlMessage(MsgClientStatusChange(correction));
     if (sessionMade) {
         NewSession();

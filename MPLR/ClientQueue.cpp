@@ -425,7 +425,7 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
             m_resultsPending = true;
         } else {
             log += "\t...Destroying Session\n";
-            DiscardSession();
+            m_discardPending = true;
         }
     }
     WriteMPLog(log);

@@ -235,10 +235,10 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     lobby::CloseLobby();
     SetShowAllView(false);
     // No units on the maps while the world is read; a read that fails shows them again.
-    SetHideUnitsView(true);
+    SetMapUnitsHidden(true);
     RebuildGameMenuBar();
     const auto fault = [&queue](const std::string& reason) {
-        SetHideUnitsView(false);
+        SetMapUnitsHidden(false);
         queue.ServerFault(3, reason);
     };
     ByteReader r(stream);
@@ -274,7 +274,7 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     }
     // Show All is for a player who chose to watch; one whose side the scenario lacks watches without it.
     SetShowAllView(sideId == 0);
-    SetHideUnitsView(false);
+    SetMapUnitsHidden(false);
     BuildOrderOfBattleText(played);
     world.BindChangeTracking(0);
     // The world came over the network, not from a file: the map window is opened here, as a load does.

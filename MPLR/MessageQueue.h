@@ -393,6 +393,9 @@ private:
     std::string m_clientChatLog;
     std::atomic<std::int32_t> m_selectedBattleset{-1}, m_selectedScenario{-1};
     bool m_resultsPending = false;
+    /// The own player left its game while the players lock was held: the game goes once it is let go
+    /// (closing windows takes the interface lock, which is never taken inside the players lock).
+    bool m_discardPending = false;
     std::atomic<bool> m_disconnectPending{false};
     bool m_disconnectTold = false;
     /// Faults found while a world was open, shown once the world (and its windows) has closed.

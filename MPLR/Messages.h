@@ -2,6 +2,7 @@
 // The message classes of the protocol. Lobby, status, session and chunk messages are classes of their
 // own; the order messages of a running game are read and written field by field from their layout
 // (LayoutMessage), and those the server does not carry out yet are logged as such.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ public:
     /// The client's line: to the own side's network when asked and a game runs (side 0 goes to all),
     /// "<own name> (net) : text" or " (all) : ", a newline and a zero. Null text: an empty message.
     MsgChat(const char* line, bool toNetwork);
+    /// MsgChat(0, "text") would take 0 as the client's null line (an empty message) and the text as
+    /// the flag: such a call does not compile (ambiguous); MsgChat(0, std::string(...)) is the side's.
+    MsgChat(std::nullptr_t, bool) = delete;
     int GetType() const override { return 2; }
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;

@@ -1,4 +1,5 @@
 #include "Map/MapKeyCommand.h"
+#include "gameui/MenuBar.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -253,7 +254,7 @@ void CycleCursorReadout()
     PostGameMessage(g_mouseover == 1 ? "Mouseover Text Disabled" : "Mouseover Text Displaying Lat/Lon");
     if (g_mouseover == 1)
         if (UI_EVENT_MANAGER* events = Kit().eventManager) events->Put(UI_EVENT(UIEventCode::Redisplay), 0);
-    // The menu bar has no status field yet: the message-log line is the readout's only notice.
+    if (Menu_Bar* bar = Menu_Bar::Current()) bar->SetMouseoverText(static_cast<int>(g_mouseover));
 }
 
 void FormatCursorReadout(std::int32_t latitude, std::int32_t longitude, char (&lat)[64], char (&lon)[64])

@@ -105,13 +105,13 @@ void RedrawForced(Map_Window& window)
     if (window.ClientArea(client)) window.MapUpdate_Window(client, true);
 }
 
+// The box is one closed outline of five points in the box colour, drawn with exclusive-or: drawn again
+// at the same corners it is gone.
 void DrawBox(Map_Window& window)
 {
     const Box& b = g_box;
-    window.ScreenLine(b.x0, b.y0, b.x1, b.y0, -1);
-    window.ScreenLine(b.x1, b.y0, b.x1, b.y1, -1);
-    window.ScreenLine(b.x1, b.y1, b.x0, b.y1, -1);
-    window.ScreenLine(b.x0, b.y1, b.x0, b.y0, -1);
+    const int xy[10] = {b.x0, b.y0, b.x1, b.y0, b.x1, b.y1, b.x0, b.y1, b.x0, b.y0};
+    window.XorScreenOutline(5, xy, mapcolours::kDragBox);
 }
 
 void StartBox(Map_Window& window, int x, int y)

@@ -21,6 +21,7 @@
 #include "Map/Uncertain_Poly.h"
 #include "Math/NavMath.h"
 #include "Math/Poly.h"
+#include "uikit/LabelCheck.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/Game2UISearches.h"
 #include "gameui/Game2UIThreats.h"
@@ -111,7 +112,7 @@ Map_Window* Map_Window::Current() { return g_current; }
 
 Map_Window::Map_Window(int left, int top, int width, int height, bool isMainMap, std::uint32_t flags,
                        std::uint32_t unitLayer, std::uint8_t interval)
-    : UIW_WINDOW(left, top, width, height, 0, 0),
+    : UIW_WINDOW(left, top, width, height, 0, WOAF_BELOW_FLOATING),
       displayFlags(flags),
       unitLayerValue(unitLayer),
       mainMap(isMainMap ? 1 : 0),
@@ -304,10 +305,19 @@ void Map_Window::XorScreenLine(int x1, int y1, int x2, int y2, std::int32_t colo
     d->DrawLine(screenId, x1, y1, x2, y2, &MapColorTable()[colour], 1, true, &client);
 }
 
+void Map_Window::XorScreenOutline(int count, const int* xy, std::int32_t colour)
+{
+    UI_DISPLAY* d = Display();
+    UI_REGION client{};
+    if (!d || colour < 0 || colour >= kMapColorCount || !ClientArea(client)) return;
+    d->DrawPolygon(screenId, count, xy, &MapColorTable()[colour], false, true, &client);
+}
+
 void Map_Window::ScreenText(int x, int y, const char* text, std::int32_t colour)
 {
     UI_DISPLAY* d = Display();
     if (!d || colour < 0 || colour >= kMapColorCount) return;
+    const LabelWatch::MapText atMapPosition;
     d->DrawText(screenId, x, y, text, &MapColorTable()[colour], -1, false, false, &clip_);
 }
 
@@ -355,6 +365,7 @@ void Map_Window::MapUpdate_Window(const UI_REGION& rect, bool force)
     RefreshUnitStatusWindow();
 
     g_beingDrawn = this;
+    labelBoxes_.clear();
     SetMainMapPen(this);
     if (follow_) FollowUnit();
 
@@ -566,6 +577,20 @@ bool InList(int icon, std::initializer_list<int> list) { return std::find(list.b
 
 std::int32_t MapIconColour(int icon) { return IconColour(icon); }
 
+UI_REGION Map_Window::LabelBox(const std::array<std::string, 4>& label, int left, int top)
+{
+    UI_DISPLAY* d = Display();
+    int width = 0, bottom = top;
+    for (int i = 0; i < 4; ++i) {
+        if (label[i].empty()) continue;
+        const int w = d ? d->TextWidth(label[i].c_str(), screenId) : 8 * static_cast<int>(label[i].size());
+        const int h = d ? d->TextHeight(label[i].c_str(), screenId) : 16;
+        width = std::max(width, w);
+        bottom = top + 10 * i + h - 1;
+    }
+    return {left, top, left + std::max(width, 1) - 1, bottom};
+}
+
 void Map_Window::DrawIcon(const MapIconRecord& rec)
 {
     // Below -1 is as far out of range as above 76.
@@ -599,8 +624,17 @@ void Map_Window::DrawIcon(const MapIconRecord& rec)
         const auto& objects = ObjectSelection();
         const bool picked = rec.icon != 72 && ((rec.icon == 73 && std::find(objects.begin(), objects.end(), rec.unitId) != objects.end()) ||
                                                rec.unitId == selected);
-        if ((displayFlags & mapflags::kAllLabels) || ((displayFlags & mapflags::kSelectedLabel) && picked))
-            for (int i = 0; i < 4; ++i) ScreenText(px + 4 * m, py - 16 + 10 * i, (*rec.label)[i].c_str(), colour);
+        if ((displayFlags & mapflags::kAllLabels) || ((displayFlags & mapflags::kSelectedLabel) && picked)) {
+            // Units close together would print one heap of digits: a block over one already printed is
+            // left out, unless it is the selected unit's (the unit layer draws that one first).
+            const UI_REGION box = LabelBox(*rec.label, px + 4 * m, py - 16);
+            const bool covered = std::any_of(labelBoxes_.begin(), labelBoxes_.end(),
+                                             [&](const UI_REGION& b) { return RectanglesIntersect(b, box); });
+            if (picked || !covered) {
+                labelBoxes_.push_back(box);
+                for (int i = 0; i < 4; ++i) ScreenText(px + 4 * m, py - 16 + 10 * i, (*rec.label)[i].c_str(), colour);
+            }
+        }
     }
     if (const std::string* strokes = SymbolImage(rec.icon)) {
         int ax = 0, ay = 0, x = px, y = py;

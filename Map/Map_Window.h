@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Map/MainMapPen.h"
 #include "Math/XYPoint.h"
@@ -143,12 +144,17 @@ public:
     void ScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour);
     /// The same line drawn with exclusive-or in a palette entry: drawn twice it is gone.
     void XorScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour);
+    /// A closed outline through `count` screen points, exclusive-or in a palette entry, clipped to the client area.
+    void XorScreenOutline(int count, const int* xy, std::int32_t colour);
     void ScreenText(int x, int y, const char* text, std::int32_t colour);
     int PenX() const { return penX_; }
     int PenY() const { return penY_; }
 
     void DrawIcon(const MapIconRecord& record);
     void EmbellishCurrentPath();
+    /// Where the last redraw printed datablocks (screen pixels), in drawing order. A datablock that would
+    /// print over one already there is left out, unless it is the selected unit's.
+    const std::vector<UI_REGION>& LabelBoxes() const { return labelBoxes_; }
 
     std::uint32_t displayFlags = 0;
     std::uint32_t unitLayerValue = 0;
@@ -172,6 +178,8 @@ protected:
 
 private:
     void DrawExtentText();
+    /// The pixels a datablock's lines take, the first line's top left at (left, top).
+    UI_REGION LabelBox(const std::array<std::string, 4>& label, int left, int top);
     bool MarkerLayerWanted() const;
     Orvanel_Display* OrvanelDisplay() const;
 
@@ -181,6 +189,7 @@ private:
     UI_REGION screenRect_{};
     UI_REGION savedRegion_{};
     UI_REGION clip_{};
+    std::vector<UI_REGION> labelBoxes_;
     std::uint16_t followedUnit_ = 0;
     bool follow_ = false;
     int penX_ = 0, penY_ = 0;

@@ -342,11 +342,18 @@ public:
     {
         constexpr auto form = Traits::kRecordForm;
         bool ok = true;
+        // Backward, the removed elements come back last: an element removed and one of the same id added
+        // in the frame (a record rebuilt) must first lose the new one, or the old one finds its id taken.
+        std::vector<std::unique_ptr<T>> comeBack;
         if constexpr (form == IDListRecordForm::Standard) ok = PlaybackRemovedIds(r, forward);
         if constexpr (form == IDListRecordForm::Standard || form == IDListRecordForm::RemovalsAndChanges)
-            ok = ok && PlaybackRemovedElements(r, forward);
+            ok = ok && PlaybackRemovedElements(r, forward, comeBack);
         if constexpr (form == IDListRecordForm::Standard) ok = ok && PlaybackEntries(r, forward);
         else ok = ok && PlaybackChangedOnly(r, forward);
+        for (auto& e : comeBack) {
+            this->Insert(std::move(e));
+            Traits::AfterListChange();
+        }
         if constexpr (Traits::kClearMarksAfterPlayback || form != IDListRecordForm::Standard)
             this->m_tracker.Clear(kReplay);
         return ok && r.ok();
@@ -488,7 +495,8 @@ private:
         return true;
     }
 
-    bool PlaybackRemovedElements(ByteReader& r, bool forward)
+    /// Backward, the elements read go to `comeBack` for the caller to insert once the rest is undone.
+    bool PlaybackRemovedElements(ByteReader& r, bool forward, std::vector<std::unique_ptr<T>>& comeBack)
     {
         const std::uint16_t n = r.u16();
         if (!r.CheckCount(n, Traits::kMinRecordBytes + 1, (ListName() + " removed elements").c_str())) return false;
@@ -505,8 +513,7 @@ private:
             }
             Traits::AfterRead(*e);
             if (!forward) {
-                this->Insert(std::move(e));
-                Traits::AfterListChange();
+                comeBack.push_back(std::move(e));
             } else if constexpr (Traits::kRecordForm == IDListRecordForm::RemovalsAndChanges) {
                 // This form has no removed-ids section: the removed element itself names the id.
                 if (T* gone = this->Find(e->GetId())) this->Erase(gone);

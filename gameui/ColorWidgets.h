@@ -24,9 +24,11 @@ public:
 };
 
 /// The 256 display colours in a 16 x 16 grid.
+/// The 256 palette colours: a header of the digits 0 to 9, then rows of ten 8-pixel cells a text line
+/// high, each row labelled with its tens at its left; labels in colour 15.
 class PaletteBox : public UI_WINDOW_OBJECT {
 public:
-    static constexpr int kCell = 8, kSide = 16 * kCell;
+    static constexpr int kCell = 8, kWidth = 116, kHeight = 398, kRows = 26, kLabelWidth = 2 * kCell + 4;
     PaletteBox(int left, int top);
     int Draw(const UI_EVENT& event, int code) override;
     int HandleEvent(UI_EVENT& event) override;

@@ -645,7 +645,7 @@ void LayOutDialog(Dialog_Window& window, const DialogLayoutItem* layout, int sta
         case kDlPaletteBox:
             made = new PaletteBox(fx, fy);
             window.AddControl(0, made);
-            y += PaletteBox::kSide;
+            y += PaletteBox::kHeight;
             break;
         case kDlNextColumn: x = right; y = startY; break;
         case kDlHalfLine: y += ch / 2; bottom = std::max(bottom, y); break;

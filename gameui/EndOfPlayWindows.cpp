@@ -110,23 +110,29 @@ ModalPauseWindow::ModalPauseWindow(std::uint32_t pictureId, int kind)
     statusFlags |= WOS_GRAPHICS;
     g_pause = this;
     m_picture = std::make_unique<PcxPicture>(pictureId, true);
-    const int ch = CellHeight();
-    int width = 500, height = 300;
     if (m_picture->status != PcxPicture::kDecoded || m_picture->width == 0) {
         ReportNonfatalError(m_picture->status == PcxPicture::kMissing ? "Invalid resource number for this picture."
                                                                       : "Could not allocate for this PCX object.");
     } else {
-        // Sized to the picture with room for the title above and the button beside its foot.
-        width = std::max<int>(m_picture->width + 12, static_cast<int>(std::string(Title(kind)).size() + 4) * CellWidth());
-        height = m_picture->height + 28 + 2 * ch;
-        const int left = (DisplayWidth() - width) / 2, top = (DisplayHeight() - m_picture->height) / 2;
-        relativeRegion = {left, top, left + width, top + height};
+        // Round the picture, centred on it: 12 wider and 28 taller, the title above, the picture 7 in
+        // from the left and 5 above the bottom. A title longer than that widens the window round it.
+        const int pw = m_picture->width, ph = m_picture->height;
+        int left = (DisplayWidth() - pw) / 2;
+        int right = left + pw + 12;
+        const int titleWidth = ButtonWidthFor(Title(kind), 0) + 2 * CellWidth();
+        if (right - left + 1 < titleWidth) {
+            left = (DisplayWidth() - titleWidth) / 2;
+            right = left + titleWidth - 1;
+        }
+        const int top = (DisplayHeight() - ph) / 2;
+        relativeRegion = {left, top, right, top + ph + 28};
     }
     AddObject(new UIW_BORDER);
     AddObject(new UIW_TITLE(Title(kind)));
     const char* label = kind == kPause ? "~Resume" : "Continue";
-    AddObject(AtPixel(new UIW_BUTTON(0, 0, 10, label, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, PausePressed, 1), (width - 12 * CellWidth()) / 2,
-                      height - 2 * ch - 22, 12 * CellWidth(), ch + 8));
+    m_button = new UIW_BUTTON(0, 0, 10, label, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, PausePressed, 1);
+    m_button->statusFlags |= WOS_GRAPHICS;
+    AddObject(m_button);
 }
 
 ModalPauseWindow::~ModalPauseWindow()
@@ -149,13 +155,45 @@ int ModalPauseWindow::HandleEvent(UI_EVENT& event)
 {
     const int code = static_cast<int>(event.type);
     if (code == 30 && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return code;
+    if (event.type == UIEventCode::Create || event.type == UIEventCode::Create2) {
+        const int result = UIW_WINDOW::HandleEvent(event);
+        PlaceButton();
+        return result;
+    }
     const int result = UIW_WINDOW::HandleEvent(event);
-    if ((event.type == UIEventCode::BecomeCurrent || event.type == UIEventCode::Create || event.type == UIEventCode::Redisplay) &&
-        screenId && Display() && m_picture && m_picture->status == PcxPicture::kDecoded) {
-        const int left = screenRegion.left + (screenRegion.right - screenRegion.left + 1 - m_picture->width) / 2, top = screenRegion.bottom - 5 - m_picture->height - 2 * CellHeight();
-        Display()->DrawBitmap(screenId, left, top, m_picture->width, m_picture->height, m_picture->pixels.data(), nullptr, &screenRegion);
+    if ((event.type == UIEventCode::BecomeCurrent || event.type == UIEventCode::Redisplay) && screenId && Display() && m_picture &&
+        m_picture->status == PcxPicture::kDecoded) {
+        const UI_REGION r = PictureRegion();
+        Display()->DrawBitmap(screenId, r.left, r.top, m_picture->width, m_picture->height, m_picture->pixels.data(), nullptr, &screenRegion);
+        // The button stands over the picture's foot.
+        UI_EVENT redraw(UIEventCode::Redisplay);
+        if (m_button) m_button->HandleEvent(redraw);
     }
     return result;
+}
+
+UI_REGION ModalPauseWindow::PictureRegion() const
+{
+    const int w = m_picture ? m_picture->width : 0, h = m_picture ? m_picture->height : 0;
+    // 7 in from the left (centred when a long title widened the window) and 5 above the bottom edge.
+    const int spare = screenRegion.right - screenRegion.left + 1 - (w + 12);
+    const int left = screenRegion.left + 7 + std::max(0, spare) / 2;
+    return {left, screenRegion.bottom - 5 - h + 1, left + w - 1, screenRegion.bottom - 5};
+}
+
+void ModalPauseWindow::PlaceButton()
+{
+    if (!m_button || !screenId) return;
+    const UI_REGION client = clipList.First() ? clipList.First()->region : screenRegion;
+    const UI_REGION picture = m_picture && m_picture->status == PcxPicture::kDecoded ? PictureRegion() : client;
+    const int width = std::max(ButtonWidthFor(m_button->GetText()) + 2 * CellWidth(), 12 * CellWidth());
+    const int height = ButtonHeightFor() + 2;
+    const int centre = (picture.left + picture.right) / 2;
+    const int bottom = std::min(picture.bottom, client.bottom) - 6;
+    m_button->relativeRegion = {centre - width / 2 - client.left, bottom - height + 1 - client.top, centre - width / 2 - client.left + width - 1,
+                                bottom - client.top};
+    UI_EVENT create(UIEventCode::Create);
+    m_button->HandleEvent(create);
 }
 
 ModalPauseWindow* CurrentPauseWindow() { return g_pause; }

@@ -27,7 +27,11 @@ public:
     void Press();
 
 private:
+    /// Where the picture is drawn on the screen.
+    UI_REGION PictureRegion() const;
+    void PlaceButton();
     std::unique_ptr<PcxPicture> m_picture;
+    UIW_BUTTON* m_button = nullptr;
     int m_kind;
     bool m_closing = false;
 };

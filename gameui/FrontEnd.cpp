@@ -138,6 +138,11 @@ bool LoadReplayFromRequester(const std::string& name)
     return LoadScenarioOrReplay(name);
 }
 
+void PostGameSavedMessage(const std::string& path)
+{
+    PostGameMessage("Game saved as " + std::filesystem::path(path).filename().string());
+}
+
 bool SaveGameFromRequester(const std::string& name)
 {
     // A client's game is the server's to save; the typed name stays here.
@@ -145,7 +150,10 @@ bool SaveGameFromRequester(const std::string& name)
         SendSaveGame(name);
         return true;
     }
-    if (!name.empty() && CurrentSession() && SaveCurrentGame(name)) return true;
+    if (!name.empty() && CurrentSession() && SaveCurrentGame(name)) {
+        PostGameSavedMessage(name);
+        return true;
+    }
     ReportNonfatalError("Scenario Not Saved");
     return false;
 }

@@ -28,10 +28,13 @@ bool StartScenarioFile(const std::string& path);
 /// The file requester's answers. Loading: an empty name (the player cancelled) goes back to the start
 /// screen; otherwise the scenario or saved game starts as StartScenario does. Replay: the recording
 /// opens in a new session. Saving: the game is saved under the name, which becomes the current file;
-/// a failed save is reported ("Scenario Not Saved"). True when the file was loaded or saved.
+/// a failed save is reported ("Scenario Not Saved"), a made one told in the message log. True when
+/// the file was loaded or saved.
 bool LoadScenarioFromRequester(const std::string& name);
 bool LoadReplayFromRequester(const std::string& name);
 bool SaveGameFromRequester(const std::string& name);
+/// Tells the player a save was made: "Game saved as " and the file's name.
+void PostGameSavedMessage(const std::string& path);
 /// Reads a scenario or saved game into a new current session; the scenario files install it.
 using ScenarioFileLoader = std::function<bool(const std::string& path)>;
 void SetScenarioFileLoader(ScenarioFileLoader loader);

@@ -1,4 +1,6 @@
 #include "gameui/Game2UICommands.h"
+#include "gameui/NameEntry.h"
+#include "Map/Map_Window.h"
 
 #include <algorithm>
 
@@ -117,7 +119,8 @@ void DropTrack(std::uint16_t id)
 
 void FireAtPosition(const LatLonPoint& position) { OrderAttackPosition(position); }
 
-void OpenNameOrNumberDialog(Map_Window&, int which)
+void OpenNameOrNumberDialog(Map_Window& window, int which)
 {
     CommandRecord().push_back("OpenNameOrNumberDialog " + std::to_string(which));
+    OpenNameOrNumberDialog(static_cast<UIW_WINDOW*>(&window), which);
 }

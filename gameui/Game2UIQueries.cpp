@@ -9,6 +9,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/Unit.h"
+#include "annex/AnnexLists.h"
 #include "Arena/Entities/UnitDisplayRanges.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Components/Weapon.h"
@@ -122,17 +123,60 @@ std::uint8_t game2ui::GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode,
 
 std::uint16_t game2ui::TypeCodeForLetter(char letter)
 {
+    // The type groups new units of each letter start with.
     switch (letter) {
         case 'U': return 0x3000;
-        case 'A':
+        case 'A': return 0x0400;
         case 'P': return 0x5000;
-        case 'G': return 0x2000;
-        case 'W': return 0x6000;
-        case 'L': return 0x7000;
+        case 'G': return 0x0200;
+        case 'W': return 0x7000;
+        case 'L': return 0x9000;
         case 'F': return 0x8000;
-        case 'B': return 0xB000;
+        case 'B': return 0x8000;
         default: return 0x1000;
     }
+}
+
+std::uint16_t game2ui::TypeCodeOfClass(char letter, std::uint16_t classId)
+{
+    switch (letter) {
+        case 'S':
+            if (const AnnexShip* c = classId ? FindAnnexShip(classId) : nullptr) return c->shipType == 3 ? 0x2000 : 0x1000;
+            break;
+        case 'P':
+            if (const AnnexPlane* c = classId ? FindAnnexPlane(classId) : nullptr) return (c->planeFlags & 0x3800) ? 0x6000 : 0x5000;
+            break;
+        case 'W':
+            if (const AnnexWeapon* c = classId ? FindAnnexWeapon(classId) : nullptr) {
+                using namespace weapon;
+                switch (c->weaponType) {
+                    case kMissile: return kSymbolMissile;
+                    case kTorpedo: return kSymbolTorpedo;
+                    case kSonobuoy: return kSymbolSonobuoy;
+                    case kMine: return kSymbolMine;
+                    case kDecoy: return (c->legalTargets & kTargetSub) ? kSymbolTorpedo : kSymbolMissile;
+                    default: break;
+                }
+            }
+            break;
+        default: break;
+    }
+    return TypeCodeForLetter(letter);
+}
+
+std::uint16_t game2ui::UnitTypeCode(const Unit& unit)
+{
+    // Units brought into play carry their symbol bits; ships, submarines and aircraft of a scenario
+    // file may not, and take their class's.
+    const std::uint16_t carried = unit.displayFlags & 0xFE00;
+    if (carried) return static_cast<std::uint16_t>(unit.displayFlags.Get() & 0xFF00);
+    return TypeCodeOfClass(unit.TypeLetter(), unit.databaseId);
+}
+
+std::uint16_t game2ui::ContactTypeCode(const Contact& contact)
+{
+    const char letter = static_cast<char>(contact.typeLetter.Get());
+    return TypeCodeOfClass(letter, contact.classId);
 }
 
 namespace {
@@ -181,7 +225,7 @@ void DrawUnitRings(Map_Window& window, const Arena& arena, Unit& u, const XYPoin
 void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uint32_t filter, bool withLabels,
                     std::uint16_t groupId, const XYRect& world)
 {
-    if (ScenarioLoading() || HideUnitsView()) return;
+    if (ScenarioLoading() || MapUnitsHidden()) return;
     Map_Window* window = Map_Window::BeingDrawn();
     Arena* arena = CurrentWorld();
     const Map* map = CurrentMap();
@@ -192,7 +236,13 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
     // just placed has a network of its own).
     const std::uint16_t editedSide = SideManager::EditorRules() ? arena->Sides().CurrentSide() : 0;
     const bool groupFilterOpen = groupId == 0 || (filter & 0x3000);
-    for (Unit* u = arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+    // The highlighted unit first: its datablock prints, and those of the units beside it give way.
+    Unit* const first = highlighted ? arena->Units().Find(highlighted) : nullptr;
+    const auto after = [&](Unit* u) {
+        Unit* n = u == first ? arena->Units().First() : IDListOf<Unit>::Next(u);
+        return first && n == first ? IDListOf<Unit>::Next(n) : n;
+    };
+    for (Unit* u = first ? first : arena->Units().First(); u; u = after(u)) {
         if (!groupFilterOpen && u->groupId != groupId) continue;
         if (u->flags & Unit::kFlagRemoved) continue;
         if (!Game2UI2::IsSelectableUnit(u, groupId, filter)) continue;
@@ -200,7 +250,7 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
         if (!showAll && !(net && net->IsMember(id)) && !(editedSide != 0 && u->sideId == editedSide)) continue;
         XYPoint xy;
         map->ToMapXY(u->location, xy);
-        const std::uint8_t icon = game2ui::GetIconIndex(u->sideId, game2ui::TypeCodeForLetter(u->TypeLetter()), true, false);
+        const std::uint8_t icon = game2ui::GetIconIndex(u->sideId, game2ui::UnitTypeCode(*u), true, false);
         if (InView(world, xy) && icon <= 76) {
             const std::array<std::string, 4> label{u->dataBlockLabel, u->dataBlockCourse, u->dataBlockSpeed, ""};
             MapIconRecord rec;
@@ -260,8 +310,8 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
         }
         if (!Game2UI2::IsSelectableContact(c, filter)) continue;
         const bool hostile = c->markedHostile != 0;
-        const std::uint8_t icon = game2ui::GetIconIndex(c->side, game2ui::TypeCodeForLetter(static_cast<char>(c->typeLetter.Get())),
-                                                        c->side != 0, hostile);
+        const std::uint8_t icon = game2ui::GetIconIndex(c->side, static_cast<std::uint16_t>(game2ui::ContactTypeCode(*c) & ~0x20), c->side != 0,
+                                                        hostile);
         if (icon > 76) continue;
         auto block = c->GetDataBlock();
         std::array<std::string, 4> label{std::string(block.get(), 5).c_str(), std::string(block.get() + 6, 5).c_str(),

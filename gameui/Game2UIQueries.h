@@ -23,8 +23,17 @@ namespace game2ui {
 std::uint8_t IconForPosture(std::uint16_t typeCode, std::uint8_t posture);
 /// Symbol of a unit or contact of `sideId`; posture from the player's current side when `usePosture`.
 std::uint8_t GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode, bool usePosture, bool forceHostile);
-/// The type code standing for a type letter until units carry their platform's.
+/// The type code standing for a type letter: what a unit or contact of an unknown class is drawn as.
 std::uint16_t TypeCodeForLetter(char letter);
+/// The platform type code of a unit class by its letter and database id (the type group in the bits
+/// 0xFE00): a carrier 0x2000, any other ship 0x1000, a submarine 0x3000, a helicopter or VTOL aircraft
+/// (size bits 11 to 13) 0x6000, any other aircraft 0x5000, a weapon by its kind (missile 0x7000,
+/// torpedo 0x4000, sonobuoy 0x9000, mine 0xC000); the letter's when the class is not in the database.
+std::uint16_t TypeCodeOfClass(char letter, std::uint16_t classId);
+/// A unit's platform type code: the symbol bits it carries, else its class's.
+std::uint16_t UnitTypeCode(const Unit& unit);
+/// What the player's network knows of a contact: its identified class's type code, else its letter's.
+std::uint16_t ContactTypeCode(const Contact& contact);
 }  // namespace game2ui
 
 /// Ring flags of the unit layer (the map window's unit-layer value).

@@ -174,7 +174,9 @@ void FatalError(const std::string& text, UI_WINDOW_MANAGER* windows)
             }
         }
     } else {
-        std::cerr << report << "Orvanel will now exit." << std::endl;
+        // Before the windows exist the message box says only what went wrong and that the program ends
+        // (the whole report is in the debug log).
+        std::cerr << text << "\nOrvanel will now exit.\n" << std::flush;
     }
     Exit(100);
 }

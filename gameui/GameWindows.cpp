@@ -1,4 +1,5 @@
 #include "gameui/GameWindows.h"
+#include "gameui/PlayerMessages.h"
 
 #include <vector>
 
@@ -66,8 +67,8 @@ void OpenGameWindows()
     ThreadSafe guard(GlobalUILock());
     if (IsWindowOpen(Map_Window::kMainMapId)) return;
     const GameSettings& settings = Game();
-    auto* map = new Zoom_Window(settings.mapRangeRings, settings.mapPreferences, 0, Menu_Bar::kHeight, display->columns,
-                                display->lines - Menu_Bar::kHeight, true, settings.latLonIncrement);
+    auto* map = new Zoom_Window(settings.mapRangeRings, settings.mapPreferences, 0, Menu_Bar::kTopStrip, display->columns,
+                                display->lines - Menu_Bar::kTopStrip, true, settings.latLonIncrement);
     if (const Map* scenarioMap = CurrentMap(); scenarioMap && scenarioMap->HasBoundary()) {
         map->SetWorldRect(scenarioMap->XYBoundary());
         map->FitWindowToWorld();
@@ -104,6 +105,7 @@ void UpdateAllWindows(int force)
 
 void CloseGameWindows()
 {
+    DropHeldStaffAlerts();  // an alert waiting for the side choice goes with its scenario
     ClosePlaybackControls();
     // The scenario is over: the waypoint being edited gives the unit nothing.
     CloseWaypointEditWindow(false);

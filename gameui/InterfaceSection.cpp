@@ -97,9 +97,9 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
         w.bytes(*layout.memoryWindow);
     }
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
-    // Kept as read or set: files stay byte-equal while no side window has made its placement.
-    w.u16(kSideWindowId);
-    for (const std::int32_t v : layout.sideWindow) w.i32(v);
+    // The side window's placement is made first when no side window has made it yet.
+    SideWindowPlacement placement = layout.sideWindow;
+    WriteSideWindowRecord(w, placement, scale.screenWidth, scale.screenHeight);
     for (int i = 0; i < 4; ++i) w.u32(0);
     return w.ok();
 }

@@ -1,6 +1,8 @@
 #include "gameui/InterfaceSetup.h"
 
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
 
 #include "common/GameErrors.h"
@@ -9,6 +11,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/OperationButton.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/LabelCheck.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UICursor.h"
 #include "uikit/UIEventManager.h"
@@ -25,7 +28,21 @@ struct Interface {
     std::unique_ptr<Orvanel_Display> display;
     std::unique_ptr<UI_EVENT_MANAGER> eventManager;
     std::unique_ptr<UI_WINDOW_MANAGER> windowManager;
+    std::unique_ptr<LabelWatch> labelWatch;
 };
+
+// A developer's check of the screens as the program shows them: with ORVANEL_LABEL_LOG naming a file,
+// each text drawn cut by its box is added to it as a line, once per window and text.
+std::unique_ptr<LabelWatch> LabelLogFromEnvironment()
+{
+    const char* path = std::getenv("ORVANEL_LABEL_LOG");
+    if (!path || !*path) return nullptr;
+    const std::string file = path;
+    return std::make_unique<LabelWatch>([file](const CutLabel& cut) {
+        std::ofstream out(file, std::ios::app);
+        out << Describe(cut) << "\n";
+    });
+}
 // Never destroyed at exit: when the X server goes away the library calls exit() from inside the loop,
 // and tearing windows down then would read kit tables already destroyed. DestroyInterface is the
 // orderly shutdown.
@@ -56,6 +73,7 @@ InterfaceStart CreateDisplayAndDevices(GraphicsLibrary& library, InputSource& in
         return start;
     }
     start.displayReady = true;
+    ui.labelWatch = LabelLogFromEnvironment();
     // The display set the program palette on the hardware when it was made.
     ui.eventManager = std::make_unique<UI_EVENT_MANAGER>(ui.display.get());
     ui.eventManager->SetIdleSource(&input);
@@ -98,6 +116,7 @@ void DestroyInterface()
     ui.mouse = nullptr;
     ui.keyboard = nullptr;
     ui.display.reset();
+    ui.labelWatch.reset();
 }
 
 bool ProcessNextUIEvent(bool* eventTaken)

@@ -23,6 +23,7 @@
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSender.h"
 #include "Map/Map_Window.h"
+#include "Map/MapKeyCommand.h"
 #include "gameui/ApplicationClose.h"
 #include "common/DialogSpec.h"
 #include "gameui/GameDialogs.h"
@@ -54,6 +55,9 @@
 #include "gameui/SideSelection.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/WindowScheme.h"
+#include "gameui/WaypointEditWindow.h"
+#include "gameui/Game2UIQueries.h"
+#include "gameui/Game2UIOrders.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 #include "uikit/UIEventManager.h"
@@ -66,8 +70,6 @@ namespace {
 Menu_Bar* g_bar = nullptr;
 bool g_mapPointInfo = false;
 bool g_showChanges = true;
-std::mutex g_unavailableMutex;
-std::map<int, int> g_unavailable;
 
 std::string Label(std::uint32_t id) { return ResourceLoader::Load(id); }
 
@@ -93,13 +95,6 @@ UIW_POP_UP_ITEM* Submenu(const std::string& text, std::initializer_list<UIW_POP_
     return sub;
 }
 
-void Unavailable(int command)
-{
-    std::lock_guard<std::mutex> lock(g_unavailableMutex);
-    if (g_unavailable[command]++ == 0 && !DebugLogName().empty())
-        *Logger::GetInstance(DebugLogName()) << "Menu command " << command << ": its window is not part of this build yet.\n";
-}
-
 // Brings the window with that id to the front; false when there is none.
 bool BringToFront(std::uint16_t id)
 {
@@ -118,7 +113,7 @@ int PauseItemFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
 
 int MouseoverFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
 {
-    if (code == 1002) Unavailable(1003);  // the map's mouseover display comes with the map window's
+    if (code == 1002) CycleCursorReadout();
     return code;
 }
 
@@ -155,7 +150,8 @@ void SaveUnderScenarioName()
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
     if (name.empty()) return;
     name += ".SAV";
-    if (!SaveGame(name)) PostGameMessage("Scenario Not Saved");
+    if (SaveGame(name)) PostGameSavedMessage(name);
+    else PostGameMessage("Scenario Not Saved");
 }
 
 constexpr int kShiftKeys = 0x4 | 0x8;
@@ -189,14 +185,13 @@ void SetShowChanges(bool on)
         if (auto* pullDown = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) RetitleCommandItems(pullDown->menu, 1009, text);
 }
 
-int UnavailableCommandCount(int command)
+int Menu_Bar::Height()
 {
-    std::lock_guard<std::mutex> lock(g_unavailableMutex);
-    const auto it = g_unavailable.find(command);
-    return it == g_unavailable.end() ? 0 : it->second;
+    const UI_DISPLAY* d = Kit().display;
+    return d && d->cellHeight > 3 ? d->cellHeight - 3 : 18;
 }
 
-Menu_Bar::Menu_Bar(int width) : UIW_WINDOW(0, 0, width, kHeight, 0, WOAF_LOCKED | WOAF_NO_MOVE | WOAF_NO_SIZE)
+Menu_Bar::Menu_Bar(int width) : UIW_WINDOW(0, 0, width, Height(), 0, WOAF_LOCKED | WOAF_NO_MOVE | WOAF_NO_SIZE)
 {
     numberId = kId;
     g_bar = this;
@@ -494,7 +489,7 @@ int Menu_Bar::Handle(UI_EVENT& event)
             return 0;
         case 0x2D00: ShowConfirmDialog(ExitTitle(), PostExit); return 0;
         case 0x2F82: ToggleAnimations(); return 0;
-        case 0x3174: Unavailable(0x3174); return 0;
+        case 0x3174: CycleCursorReadout(); return 0;
         case 0x4A2D: StepTimeCompression(-1); UpdatePauseItem(); return 0;
         case 0x4E2B: StepTimeCompression(1); UpdatePauseItem(); return 0;
         case 0x4C00:
@@ -509,6 +504,17 @@ int Menu_Bar::Handle(UI_EVENT& event)
         }
         // Ctrl and Alt keys reach the bar from other windows: only its own accelerators count there.
         if (event.key.shiftState & kShiftKeys) return UIW_WINDOW::HandleEvent(event);
+    }
+    if (event.type == UIEventCode::Create || event.type == UIEventCode::Create2) {
+        // One text line high, whatever the kit's least window height: the client area is what the
+        // pull-downs leave of it, with no strip below them.
+        const int result = UIW_WINDOW::HandleEvent(event);
+        screenRegion.bottom = screenRegion.top + Height() - 1;
+        relativeRegion.bottom = relativeRegion.top + Height() - 1;
+        clipList.DeleteAll();
+        clipList.Add(new UI_REGION_ELEMENT(screenId, screenRegion));
+        if (m_pullDowns) clipList.Split(m_pullDowns->screenRegion, screenId, false);
+        return result;
     }
     if (event.type == UIEventCode::BecomeCurrent) {
         const std::string topic = ResourceLoader::Load(0x40003);
@@ -640,7 +646,12 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
     case 1036:
         if (ScenarioLoaded()) OpenEditMissionWindow(0);
         break;
-    case 10: case 1008:
+    case 10:
+        OpenFileRequester(kRequestSavePalette, "*.pal", PaletteFolder(), [](const std::string& path) { SavePaletteAs(path); });
+        break;
+    case 1008:
+        OpenFileRequester(kRequestLoadPalette, "*.pal", PaletteFolder(), [](const std::string& path) { LoadPaletteFile(path); });
+        break;
     case 1021: OpenHelpBook(); break;
     case 1041: OpenHelpBook("TABLE OF CONTENTS", UIW_GAME_BOOK::kTutorialBase); break;
     case 1009:
@@ -659,10 +670,26 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
                     if (Side* side = world->Sides().GetCurrentSide()) side->operations.CopyParameterSetsForSide();
             });
         break;
-    case 1022: case 1031:
-    case 1037: case 1038: case 1039:
-        Unavailable(command);
+    case 1022:
+        // The selected unit of the player's network becomes the side's current unit.
+        if (!ReplayRunning() && SelectedUnitId() && IsInPlayerNetwork(SelectedUnitId())) SelectCurrentUnitInOperations();
         break;
+    case 1031:
+        // The orders of the path point being edited.
+        if (!ReplayRunning() && SelectedUnitId() && IsInPlayerNetwork(SelectedUnitId()) && EditedPathCurrent()) OpenWaypointEditWindow();
+        break;
+    case 1037: case 1038: case 1039: {
+        // The next click on a map adds, moves or deletes a reference point of the player's side.
+        if (ReplayRunning() || !ScenarioLoaded()) break;
+        const Arena* world = CurrentWorld();
+        const Side* side = world ? const_cast<Arena*>(world)->Sides().GetCurrentSide() : nullptr;
+        if (!side || (command != 1037 && (side->referencePoints.Count() == 0 || !SelectedRefPointId()))) break;
+        MapClickMode() = command == 1037 ? 19 : command == 1038 ? 21 : 20;
+        PostGameMessage(command == 1037   ? "Now click on spot to place this object."
+                        : command == 1038 ? "Now click where the reference point goes."
+                                          : "Now click on object to delete.");
+        break;
+    }
     default: break;
     }
 }

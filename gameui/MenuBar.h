@@ -14,7 +14,10 @@ class UIW_PULL_DOWN_MENU;
 class Menu_Bar : public UIW_WINDOW {
 public:
     static constexpr std::uint16_t kId = 1;
-    static constexpr int kHeight = 22;
+    /// The strip at the top of the screen that the maps leave to the bar.
+    static constexpr int kTopStrip = 22;
+    /// The bar's own height: a text cell less 3 pixels (18 with the kit's cell of 21).
+    static int Height();
     explicit Menu_Bar(int width);
     ~Menu_Bar() override;
     int HandleEvent(UI_EVENT& event) override;
@@ -109,5 +112,4 @@ std::string ShowChangesText(bool on);
 void SetShowChanges(bool on);
 /// The display's animation switch, toggled by V: "Animations now OFF" / "Animations now ON".
 void ToggleAnimations();
-/// Commands whose windows come later: each logs once that it is not there yet. How many were asked.
-int UnavailableCommandCount(int command);
+

@@ -349,10 +349,12 @@ Display_Window::Display_Window(UnitIdList units, std::uint16_t unitId)
     statusFlags |= WOS_GRAPHICS;
     ThreadSafe guard(GlobalUILock());
     if (Unit* u = unitId ? FindUnit(unitId) : nullptr) m_category = static_cast<std::uint8_t>(u->TypeLetter());
+    // The frame first, its buttons, then the title between them: each strip is cut from what the one
+    // before left of the client area.
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_SYSTEM_BUTTON);
     m_titleBar = new UIW_TITLE(m_title.c_str());
     AddObject(m_titleBar);
-    AddObject(new UIW_SYSTEM_BUTTON);
-    AddObject(new UIW_BORDER);
     Build();
     if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) windows->AddWindow(this);
     numberId = kId;  // the kit numbers the children from the window's id and moves it on

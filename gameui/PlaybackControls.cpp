@@ -90,7 +90,7 @@ UIVCRControl* OpenPlaybackControls()
     // Centred across the screen just under the menu bar: centred on the screen, the window hid the middle
     // of the main map, where a scenario's forces stand, for the whole playback.
     auto* w = new UIVCRControl(std::max(0, (display->columns - UIVCRControl::kWidth) / 2),
-                               std::max(0, std::min(Menu_Bar::kHeight, display->lines - UIVCRControl::kHeight)));
+                               std::max(0, std::min(Menu_Bar::kTopStrip, display->lines - UIVCRControl::kHeight)));
     windows->AddWindow(w);
     w->numberId = UIVCRControl::kId;  // the children's numbering counts on the window's id
     return w;

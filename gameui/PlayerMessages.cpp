@@ -3,6 +3,7 @@
 #include "gameui/EndOfPlayWindows.h"
 
 #include <atomic>
+#include <vector>
 
 #include "gameui/StaffAlertRoute.h"
 
@@ -14,6 +15,7 @@
 #include "Arena/ProgramSettings.h"
 #include "gameui/Game2UIRecorder.h"
 #include "common/GameErrors.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/StaffWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
@@ -64,11 +66,40 @@ std::atomic<StaffAlertRoute> g_staffAlertRoute{nullptr};
 void SetStaffAlertRoute(StaffAlertRoute route) { g_staffAlertRoute = route; }
 StaffAlertRoute GetStaffAlertRoute() { return g_staffAlertRoute.load(); }
 
+namespace {
+struct HeldAlert {
+    std::string text;
+    std::uint16_t networkId, sideId;
+    std::uint32_t windowValue;
+    std::uint16_t category;
+    std::uint8_t unitLetter;
+};
+std::vector<HeldAlert>& HeldAlerts()
+{
+    static std::vector<HeldAlert> held;
+    return held;
+}
+}  // namespace
+
+void ReleaseHeldStaffAlerts()
+{
+    std::vector<HeldAlert> held;
+    held.swap(HeldAlerts());
+    for (const HeldAlert& a : held) ShowStaffAlert(a.text, a.networkId, a.sideId, a.windowValue, a.category, a.unitLetter);
+}
+
+void DropHeldStaffAlerts() { HeldAlerts().clear(); }
+
 void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t windowValue,
                     std::uint16_t category, std::uint8_t unitLetter)
 {
     if (const StaffAlertRoute route = g_staffAlertRoute.load()) {
         route(text, networkId, sideId, windowValue, category, unitLetter);
+        return;
+    }
+    // Before the player has a side nothing is the player's yet: the alert waits for the choice.
+    if (CurrentSideChoice()) {
+        HeldAlerts().push_back({text, networkId, sideId, windowValue, category, unitLetter});
         return;
     }
     if (!IsPlayerView(sideId, networkId)) {

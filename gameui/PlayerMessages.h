@@ -16,4 +16,9 @@ constexpr std::uint32_t kInterfaceSound = 0x7000B;
 bool StaffBoxEnabled(std::uint32_t bits);
 /// The sound of an alert: categories 0x004 and 0x080 by the unit letter, any other the interface sound.
 std::uint32_t StaffAlertSound(std::uint16_t category, std::uint8_t unitLetter);
+/// Alerts raised while the side choice is open wait for it: once it closes they are shown (or not) for
+/// the side then chosen, in the order they came.
+void ReleaseHeldStaffAlerts();
+/// The waiting alerts forgotten (their scenario closes).
+void DropHeldStaffAlerts();
 

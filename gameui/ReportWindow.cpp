@@ -66,7 +66,8 @@ std::vector<Report_Window::Placed> Report_Window::LayOutRows(const UnitStatusInf
 }
 
 Report_Window::Report_Window(std::uint16_t id, const UnitStatusInfo& sheet)
-    : UIW_WINDOW((DisplayWidth() - kWidth) / 2, PlacedTop(), kWidth, PlacedHeight())
+    // Right = left + 620 and bottom = display height - top, both inclusive.
+    : UIW_WINDOW((DisplayWidth() - kWidth) / 2, PlacedTop(), kWidth + 1, PlacedHeight() + 1)
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;

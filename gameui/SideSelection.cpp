@@ -70,8 +70,8 @@ bool IsPlayerUnit(std::uint16_t unitId)
     return u && IsPlayerUnit(*u);
 }
 void SetShowAllView(bool on) { Flags().showAll = on; }
-bool HideUnitsView() { return Flags().hideUnits; }
-void SetHideUnitsView(bool on) { Flags().hideUnits = on; }
+bool MapUnitsHidden() { return Flags().hideUnits; }
+void SetMapUnitsHidden(bool on) { Flags().hideUnits = on; }
 bool ScenarioLoading() { return Flags().loading; }
 void SetScenarioLoading(bool on) { Flags().loading = on; }
 

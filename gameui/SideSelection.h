@@ -35,9 +35,9 @@ void SetThreatEditFailed(bool failed);
 /// Show All: the player sees and commands every unit as if it were in the current network. Off at
 /// start and after every scenario load.
 void SetShowAllView(bool on);
-/// Hide Units: the map windows draw no units (a client sets it while the start data is read).
-bool HideUnitsView();
-void SetHideUnitsView(bool on);
+/// The map windows draw no units while it is on (a client sets it while its start data is read).
+bool MapUnitsHidden();
+void SetMapUnitsHidden(bool on);
 /// On while a scenario or saved game loads: the map skips units and threat zones.
 bool ScenarioLoading();
 void SetScenarioLoading(bool on);

@@ -1,4 +1,5 @@
 #include "gameui/SidesWindow.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/OrderOfBattleWindow.h"
 
 #include <algorithm>
@@ -186,7 +187,10 @@ SidesWindow::~SidesWindow()
     // A posture window outlives its list window's copy only as an inert window.
     if (m_child) m_child->m_edited = nullptr, m_child->m_parent = nullptr;
     if (m_parent) m_parent->m_child = nullptr;
-    if (m_mode == 0) UpdateAllWindows(1);
+    if (m_mode == 0) {
+        UpdateAllWindows(1);
+        if (!g_sideChoice) ReleaseHeldStaffAlerts();
+    }
 }
 
 std::vector<std::uint16_t> SidesWindow::ListedSides() const
@@ -497,11 +501,15 @@ DifficultyWindow::DifficultyWindow()
         top += ch + 10;
     }
     const ChoiceText buttons[] = {{"~Ok", kOk}, {"~Cancel", kCancelButton}, {"C~ustom", kCustom}};
-    int left = 8;
+    // As wide as the longest label needs, spread evenly over the window's width.
+    int width = 0;
+    for (const ChoiceText& b : buttons) width = std::max(width, ButtonWidthFor(b.text));
+    const int gap = std::max(1, (kWidth - 2 - 3 * width) / 4);
+    int left = gap;
     for (const ChoiceText& b : buttons) {
         AddObject(AtPixel(new UIW_BUTTON(0, 0, 7, b.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, DifficultyPressed, b.value), left,
-                          kHeight - 2 * ch - 14, 7 * cw, ch + 8));
-        left += 7 * cw + 4;
+                          kHeight - 2 * ch - 14, width, ch + 8));
+        left += width + gap;
     }
     Choose(kDefault);
 }

@@ -15,7 +15,7 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-constexpr std::int32_t kEsc = 0x011B;
+constexpr std::int32_t kEsc = 0x011B, kEnter = 0x1C0D;
 constexpr std::uint32_t kRightOrMiddle = 0x6600;
 constexpr int kPopUpFlag = 0x0002;
 
@@ -48,6 +48,12 @@ StaffWindowPlacement& TakePlace(int& left, int& top)
     return p;
 }
 
+// Check boxes keep no toggle of their own in the kit: the tick changes on the select code.
+int ToggleKeep(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    if (code == 1002) object->statusFlags ^= WOS_SELECTED;
+    return code;
+}
 }  // namespace
 
 StaffWindowPlacement& StaffPlacement()
@@ -75,18 +81,29 @@ Staff_Window::Staff_Window(const std::string& text, std::int32_t userValue, Call
     m_text->statusFlags |= WOS_GRAPHICS;
     AddObject(m_text);
     const int row = kHeight - 3 * ch;
+    // Left to right: the affirmative button, "Keep 1-1" (its box and label one line high), "~No"; each
+    // as wide as its label needs. The affirmative button is current, so Enter presses it.
+    const int buttonWidth = std::max(8 * cw, std::max(ButtonWidthFor("C~ontinue"), ButtonWidthFor("~Yes")));
+    const int keepWidth = ButtonWidthFor("Keep 1-1", 0) + ch;
+    const int rowHeight = std::max(ch + 2, ButtonHeightFor());
+    auto place = [&](UIW_BUTTON* b, int x, int width) {
+        b->relativeRegion = {x, row, x + width - 1, row + rowHeight - 1};
+        b->statusFlags |= WOS_GRAPHICS;
+        AddObject(b);
+        return b;
+    };
+    int x = cw;
+    m_affirmative = place(new UIW_BUTTON(0, 0, 1, callback ? "~Yes" : "C~ontinue", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, ButtonPressed, 1), x,
+                          buttonWidth);
+    x += buttonWidth + cw;
+    m_keep = place(new UIW_BUTTON(0, 0, 1, "Keep 1-1", BTF_CHECK_BOX, 0, ToggleKeep), x, keepWidth);
     if (callback) {
-        AddObject(new UIW_BUTTON(cw, row, 8 * cw, "~Yes", BTF_NO_TOGGLE | BTF_AUTO_SIZE, WOF_JUSTIFY_CENTER, ButtonPressed, 1));
-        m_keep = new UIW_BUTTON(11 * cw, row, 12 * cw, "Keep 1-1", BTF_CHECK_BOX, 0);
-        AddObject(m_keep);
-        AddObject(new UIW_BUTTON(25 * cw, row, 8 * cw, "~No", BTF_NO_TOGGLE | BTF_AUTO_SIZE, WOF_JUSTIFY_CENTER, ButtonPressed, 0));
-    } else {
-        AddObject(new UIW_BUTTON(cw, row, 12 * cw, "C~ontinue", BTF_NO_TOGGLE | BTF_AUTO_SIZE, WOF_JUSTIFY_CENTER, ButtonPressed, 1));
-        m_keep = new UIW_BUTTON(15 * cw, row, 12 * cw, "Keep 1-1", BTF_CHECK_BOX, 0);
-        AddObject(m_keep);
+        x += keepWidth + cw;
+        place(new UIW_BUTTON(0, 0, 1, "~No", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, ButtonPressed, 0), x, buttonWidth);
     }
     for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) o->statusFlags |= WOS_GRAPHICS;
-    if (StaffPlacement().keepRealTime) m_keep->buttonStatus |= kButtonDepressed;
+    m_affirmative->statusFlags |= WOS_CURRENT;
+    if (StaffPlacement().keepRealTime) m_keep->statusFlags |= WOS_SELECTED;
     SuspendTimeCompression();
 }
 
@@ -98,7 +115,7 @@ Staff_Window::~Staff_Window()
     p.top = std::min(p.top, relativeRegion.top);
     StaffAlertsChanged(this);
     if (m_callback) m_callback(m_userValue, answer != 0);
-    p.keepRealTime = m_keep && (m_keep->buttonStatus & kButtonDepressed);
+    p.keepRealTime = m_keep && (m_keep->statusFlags & WOS_SELECTED);
     if (p.keepRealTime) {
         if (!TimeCompression().stopped) TimeCompression().dialogNesting = 0;
     } else {
@@ -131,8 +148,18 @@ int Staff_Window::Handle(UI_EVENT& event)
 {
     if (event.type == UIEventCode::Keyboard) {
         if ((event.rawCode & 0xFFFF) == kEsc) PutClose(nullptr);
+        // Enter answers with the button in focus, and with the affirmative one from anywhere else.
+        if ((event.rawCode & 0xFFFF) == kEnter && !(event.key.shiftState & 0xC)) {
+            auto* focused = dynamic_cast<UIW_BUTTON*>(Current());
+            if (!focused || focused->callback != &ButtonPressed) focused = m_affirmative;
+            if (focused) {
+                UI_EVENT select(UIEventCode::Select);
+                return ButtonPressed(focused, select, 1002);
+            }
+        }
+        // The bar's accelerators first; a key the bar does not take is the window's (its buttons' hot keys).
         const int routed = RouteKeyToMenuBar(event);
-        if (routed != static_cast<int>(UIEventCode::Keyboard)) return routed;
+        if (routed != static_cast<int>(UIEventCode::Keyboard) && routed != -2) return routed;
     }
     if (event.type == UIEventCode::Mouse && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle))
         return static_cast<int>(UIEventCode::Mouse);

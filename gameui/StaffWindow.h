@@ -29,6 +29,7 @@ private:
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     UIW_TEXT* m_text = nullptr;
     UIW_BUTTON* m_keep = nullptr;
+    UIW_BUTTON* m_affirmative = nullptr;  ///< "C~ontinue", or "~Yes" with a callback
     std::int32_t m_userValue;
     Callback m_callback;
 };

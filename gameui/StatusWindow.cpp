@@ -76,6 +76,10 @@ void SetStatusBarBuild(StatusBarBuild build) { g_build = build; }
 StatusBarBuild GetStatusBarBuild() { return g_build; }
 void SetRequestedCompressionSource(std::function<int()> source) { g_requested = std::move(source); }
 
+namespace {
+const char kRequestedCaption[] = "Requested Time Compression:";
+}
+
 int Status_Window::Width() { return g_build == StatusBarBuild::Client ? kClientWidth : kWidth; }
 int Status_Window::Height() { return g_build == StatusBarBuild::Client ? kClientHeight : kHeight; }
 
@@ -129,7 +133,7 @@ ShownCompression CompressionForDisplay(int c)
 }
 
 Status_Window::Status_Window(const ClockRecord& clock, int left, const std::string& title)
-    : UIW_WINDOW(left, 20, Width(), Height())
+    : UIW_WINDOW(left, 20, Width(), Height(), 0, WOAF_FLOATING)
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;
@@ -172,7 +176,7 @@ Status_Window::Status_Window(const ClockRecord& clock, int left, const std::stri
     const bool client = g_build == StatusBarBuild::Client;
     if (client) {
         // The client's fourth row: what this player last asked the server for.
-        const std::string requested = "Requested Time Compression:";
+        const std::string requested = kRequestedCaption;
         caption(requested, 1, 3);
         m_requested = new UIW_INTEGER(0, 0, 3 * CellWidth(), &zero, "-9999..9999", WOF_VIEW_ONLY | WOF_NON_SELECTABLE);
         const int column = static_cast<int>(requested.size()) + 1;

@@ -46,7 +46,7 @@ struct StatusBarRecord {
     bool Read(ByteReader& r, const WindowScale& scale, int cellHeight);
 };
 
-/// Which program's bar: the multiplayer client's is 315 x 115 with a row for the compression it asked
+/// Which program's bar: the multiplayer client's is 324 x 115 with a row for the compression it asked
 /// for. Set once by the program's start-up call.
 enum class StatusBarBuild : std::uint8_t { Game, Client };
 void SetStatusBarBuild(StatusBarBuild build);
@@ -58,7 +58,9 @@ class Status_Window : public UIW_WINDOW {
 public:
     static constexpr std::uint16_t kId = 4;
     static constexpr int kWidth = 250, kHeight = 100, kAlertRoom = 35;
-    static constexpr int kClientWidth = 315, kClientHeight = 115;
+    /// The client's bar: 324 wide (315 and the room its fourth row needs for "Requested Time
+    /// Compression:", the field and a unit word whole), 115 high.
+    static constexpr int kClientWidth = 324, kClientHeight = 115;
     /// The bar's width and height in this build.
     static int Width();
     static int Height();

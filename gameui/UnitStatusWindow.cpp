@@ -170,7 +170,7 @@ std::string GetBaseFacilitiesText(std::uint16_t baseId)
 // ---- the board ----
 
 Unit_Status_Window::Unit_Status_Window()
-    : UIW_WINDOW(InterfaceDisplay() ? InterfaceDisplay()->columns - kWidth : 0, kTop, kWidth, kBottom - kTop)
+    : UIW_WINDOW(InterfaceDisplay() ? InterfaceDisplay()->columns - kWidth : 0, kTop, kWidth + 1, kBottom - kTop + 1, 0, WOAF_FLOATING)
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;
@@ -273,18 +273,43 @@ void Unit_Status_Window::Relayout()
         if (!m_sheet.Empty(i)) place(i, m_sheet.Text(i));
     if ((m_sheet.flags & UnitStatusInfo::kDamageReport) && !m_sheet.DamageReport().empty())
         place(kReportRow, m_sheet.DamageReport());
-    const int top = 5, bottom = top + h - 1;
+    // A line high, or as high as a button face needs to show its label whole.
+    const int top = 5, bottom = top + std::max(h, ButtonHeightFor()) - 1;
     m_database->relativeRegion = {16, top, 16 + 100 - 1, bottom};
     m_report->relativeRegion = {16 + 100 + 4, top, 16 + 200 + 4 - 1, bottom};
     AddObject(m_database);
     AddObject(m_report);
     m_buttonsAdded = true;
+    FitHeightToRows(line);
     const char* title = "Unit Status";
     if (m_sheet.flags & UnitStatusInfo::kContact) title = "Contact Status";
     else if (m_sheet.flags & UnitStatusInfo::kGroup) title = "Group Status";
     else if (m_sheet.flags & UnitStatusInfo::kBase) title = "Base Status";
     m_title->SetTitle(title);
     Redraw();
+}
+
+void Unit_Status_Window::FitHeightToRows(int lines)
+{
+    // Every row shown whole: the board reaches down as far as its rows (never shorter than its usual
+    // place, never past the screen's bottom).
+    UI_DISPLAY* d = InterfaceDisplay();
+    if (!d || IsMinimized() || (statusFlags & WOS_MAXIMIZED)) return;
+    const int h = std::max(CellHeight() - 4, 1);
+    const int usual = kBottom - kTop + 1;
+    int wanted = std::max(lines * h + CellHeight() + 8, usual);
+    // On a short screen the board rises rather than cut its last rows.
+    int top = relativeRegion.top;
+    if (wanted > d->lines - top) top = std::max(0, std::min(top, d->lines - wanted));
+    wanted = std::max(1, std::min(wanted, d->lines - top));
+    if (top == relativeRegion.top && relativeRegion.bottom - relativeRegion.top + 1 == wanted) return;
+    const UI_REGION old = screenRegion;
+    relativeRegion.top = top;
+    relativeRegion.bottom = top + wanted - 1;
+    if (!screenId) return;
+    UI_EVENT create(UIEventCode::Create);
+    HandleEvent(create);
+    RepaintTopLevelChange(*this, old);
 }
 
 void Unit_Status_Window::RefreshRows()
@@ -354,8 +379,9 @@ PlacedWindowRecord Unit_Status_Window::Record() const
     const UI_REGION& r = IsMinimized() ? restoreRegion : relativeRegion;
     record.left = r.left;
     record.top = r.top;
-    record.width = r.right - r.left + 1;
-    record.height = r.bottom - r.top + 1;
+    // The record holds right - left and bottom - top, as the region's edges are both inside it.
+    record.width = r.right - r.left;
+    record.height = r.bottom - r.top;
     record.minimized = IsMinimized();
     const UI_REGION icon = m_icon ? m_icon->relativeRegion : UI_REGION{r.left, r.top, r.left + 80, r.top + 20};
     record.iconLeft = icon.left;
@@ -369,7 +395,7 @@ void Unit_Status_Window::Apply(const PlacedWindowRecord& record)
 {
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (windows && screenId) windows->RemoveWindow(this);
-    const UI_REGION region{record.left, record.top, record.left + record.width - 1, record.top + record.height - 1};
+    const UI_REGION region{record.left, record.top, record.left + record.width, record.top + record.height};
     if (m_icon)
         m_icon->relativeRegion = {record.iconLeft, record.iconTop, record.iconLeft + record.iconWidth, record.iconTop + record.iconHeight};
     if (record.minimized && m_icon) {

@@ -78,6 +78,8 @@ public:
 private:
     void Relayout();
     void RefreshRows();
+    /// The board's bottom follows its rows (lines of them from the top).
+    void FitHeightToRows(int lines);
     void Redraw(UI_WINDOW_OBJECT* only = nullptr);
 
     UIW_TITLE* m_title = nullptr;

@@ -63,10 +63,11 @@ Waypoint_Edit_Window::Waypoint_Edit_Window() : UIW_WINDOW(60, 40, kWidth, kHeigh
         m_pointIndex = PointIndex(p);
         m_place = p->location;
     }
+    // The title goes last, between the window's buttons: a button after it would take a row of its own.
     AddObject(new UIW_BORDER);
     AddObject(new UIW_SYSTEM_BUTTON);
-    AddObject(new UIW_TITLE("Orders at Waypoint"));
     AddObject(new UIW_MINIMIZE_BUTTON);
+    AddObject(new UIW_TITLE("Orders at Waypoint"));
     m_list = new UIW_VT_LIST(3, ch / 2, 284, kHeight - 4 * ch, nullptr, WNF_NO_WRAP, 0);
     m_list->relativeRegion = {3, ch / 2, 3 + 284 - 1, ch / 2 + kHeight - 4 * ch - 1};
     m_list->statusFlags |= WOS_GRAPHICS;

@@ -66,9 +66,11 @@ void WriteRecord(ByteWriter& w, std::uint16_t id, UIW_WINDOW& window, Screen s)
     if (window.minimizedIcon) {
         icon = window.minimizedIcon->relativeRegion;
     } else {
+        // Ten cells wide and a text line (the cell less its spacing above and below) and 6 high; the
+        // region is inclusive, its written right and bottom edges one further.
         const UI_DISPLAY* d = Kit().display;
-        const int cw = d ? d->cellWidth : 8, ch = d ? d->cellHeight : 16;
-        icon = {region.left, region.top, region.left + 10 * cw - 1, region.top + ch + 6 - 1};
+        const int cw = d ? d->cellWidth : 8, ch = d ? d->cellHeight : 16, spacing = d ? d->preSpace + d->postSpace : 4;
+        icon = {region.left, region.top, region.left + 10 * cw - 1, region.top + ch - spacing + 6 - 1};
     }
     w.u16(id);
     w.u8(minimized ? kMinimizedMark : 0);

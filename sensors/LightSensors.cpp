@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/GameErrors.h"
 #include "gameui/Game2UI.h"
@@ -180,7 +181,7 @@ std::uint32_t LaserSensor::FilterRequest(std::uint32_t request) const
     if (request == 2) {
         if (!OwnerSubmerged()) return sensor::kActive;
         if (Unit* u = OwnerUnit())
-            PostGameMessage("Could not active laser sensor for " + ClassNameOr(*u, "") + " " + u->name +
+            PostGameMessage("Could not active laser sensor for " + ContactFacts().ClassName(*u) + " " + u->name +
                             " because unit is below surface altitude.");
         return sensor::kOff;
     }

@@ -4,8 +4,8 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "annex/AnnexLists.h"
 #include "common/GameErrors.h"
 #include "sensors/Contact.h"
 
@@ -43,14 +43,8 @@ void FillMotion(Contact& c, Unit& t)
 
 std::string ClassNameOr(Unit& t, const std::string& fallback)
 {
-    const std::uint16_t id = t.databaseId;
-    const std::string* name = nullptr;
-    switch (t.TypeLetter()) {
-    case 'S': if (const AnnexShip* r = FindAnnexShip(id)) name = &r->name; break;
-    case 'U': if (const AnnexSub* r = FindAnnexSub(id)) name = &r->name; break;
-    case 'F': if (const AnnexFacility* r = FindAnnexFacility(id)) name = &r->name; break;
-    case 'W': if (const AnnexWeapon* r = FindAnnexWeapon(id)) name = &r->name; break;
-    default: break;
-    }
-    return name ? name->substr(0, 32) : fallback;
+    const char letter = t.TypeLetter();
+    if (letter != 'S' && letter != 'U' && letter != 'F' && letter != 'W') return fallback;
+    const std::string name = ContactFacts().ClassName(t);
+    return name.empty() ? fallback : name.substr(0, 32);
 }

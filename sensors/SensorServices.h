@@ -17,6 +17,8 @@ std::unique_ptr<Contact> NewReport(Unit& t, std::uint16_t detectionType);
 /// Course and speed known (flags 3), t's speed and heading in whole degrees; 0x40 for a flying
 /// target at propulsion setting 0.
 void FillMotion(Contact& c, Unit& t);
-/// The class name of t's database record (ship, submarine, facility or weapon records by t's
-/// class id), first 32 characters; `fallback` when the record is missing or t is of another kind.
+/// The name a classified contact on t takes: t's class name (UnitContactFacts::ClassName), first 32
+/// characters, for a ship, submarine, facility or weapon; `fallback` for other kinds (a plane's contact
+/// keeps its name) and when the class has no name (no record, or a record without one: a contact is
+/// never named blank).
 std::string ClassNameOr(Unit& t, const std::string& fallback);

@@ -450,5 +450,6 @@ int ScreenGraphics::MouseButtons()
 
 void ScreenGraphics::PollMouse()
 {
-    poll_mouse();
+    // As the input source: polling an asynchronous driver would lose quick clicks from then on.
+    if (mouse_needs_poll()) poll_mouse();
 }

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "uikit/InputSource.h"
@@ -43,6 +44,16 @@ int NoteKeyPress(int key)
     p.ring[(p.head + p.count) % p.ring.size()] = {key, FromLibraryShifts(key_shifts)};
     ++p.count;
     return key;
+}
+// Buttons pressed since the last read: a click quicker than one of the kit's polls (as a script or a
+// light tap makes it) would otherwise be up again before anyone looks. Written on the library's thread.
+std::atomic<int> g_pressedSinceRead{0};
+
+void NoteMouseChange(int flags)
+{
+    const int pressed = ((flags & MOUSE_FLAG_LEFT_DOWN) ? 1 : 0) | ((flags & MOUSE_FLAG_RIGHT_DOWN) ? 2 : 0) |
+                        ((flags & MOUSE_FLAG_MIDDLE_DOWN) ? 4 : 0);
+    if (pressed) g_pressedSinceRead.fetch_or(pressed);
 }
 }  // namespace
 
@@ -99,7 +110,10 @@ bool AllegroInputSource::NumLock()
 
 bool AllegroInputSource::InstallMouse()
 {
-    return install_mouse() >= 0;
+    if (install_mouse() < 0) return false;
+    g_pressedSinceRead = 0;
+    mouse_callback = NoteMouseChange;
+    return true;
 }
 
 // As for the keyboard: the library's shutdown removes it.
@@ -107,13 +121,15 @@ void AllegroInputSource::RemoveMouse() {}
 
 std::int32_t AllegroInputSource::MousePosition()
 {
-    poll_mouse();
+    // A poll would put the library in its polled mode for good, where a press and release between two
+    // polls are never seen: only a driver that needs it is polled.
+    if (mouse_needs_poll()) poll_mouse();
     return mouse_pos;
 }
 
 int AllegroInputSource::MouseButtons()
 {
-    return mouse_b;
+    return mouse_b | g_pressedSinceRead.exchange(0);
 }
 
 void AllegroInputSource::SetMouseSpeed(int xSpeed, int ySpeed)

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 /// Modifier bits as the devices read them (the library's Shift 1, Ctrl 2, Alt 4).
 enum InputShift : int { kInputShift = 1, kInputCtrl = 2, kInputAlt = 4 };
@@ -32,7 +33,8 @@ public:
     virtual void RemoveMouse() = 0;
     /// x in the high 16 bits, y in the low 16 bits.
     virtual std::int32_t MousePosition() = 0;
-    /// 1 left, 2 right, 4 middle.
+    /// 1 left, 2 right, 4 middle; a button pressed since the last call shows as down once even when it
+    /// is already up again.
     virtual int MouseButtons() = 0;
     virtual void SetMouseSpeed(int xSpeed, int ySpeed) = 0;
     /// The library draws no pointer of its own.
@@ -98,7 +100,7 @@ public:
     bool InstallMouse() override { return m_mousePresent; }
     void RemoveMouse() override {}
     std::int32_t MousePosition() override;
-    int MouseButtons() override { return m_buttons; }
+    int MouseButtons() override { return m_buttons | std::exchange(m_pressedSinceRead, 0); }
     void SetMouseSpeed(int xSpeed, int) override { m_speed = xSpeed; }
     void HideLibraryPointer() override {}
     std::int64_t Milliseconds() override { return m_now_ms; }
@@ -122,7 +124,7 @@ private:
     int m_shifts = 0;
     int m_lastKeyShifts = 0;
     bool m_numLock = false;
-    int m_x = 0, m_y = 0, m_buttons = 0;
+    int m_x = 0, m_y = 0, m_buttons = 0, m_pressedSinceRead = 0;
     bool m_mousePresent = true;
     int m_mouseReads = 0;
     int m_speed = 0;

@@ -42,7 +42,7 @@ void ScriptedInputSource::ApplyDue()
             case Step::Shifts: m_shifts = s.a; break;
             case Step::Key: m_keys.push_back({((s.a & 0xFF) << 8) | (s.b & 0xFF), m_shifts}); break;
             case Step::Move: m_x = s.a; m_y = s.b; break;
-            case Step::Buttons: m_buttons = s.a; break;
+            case Step::Buttons: m_buttons = s.a; m_pressedSinceRead |= s.a; break;
             case Step::NumLock: m_numLock = s.a != 0; break;
         }
     }

@@ -346,6 +346,22 @@ int UIW_BUTTON::HandleEvent(UI_EVENT& event)
     }
 }
 
+int ButtonWidthFor(const char* text, int depth, bool border)
+{
+    UI_DISPLAY* d = Kit().display;
+    std::string shown = text ? text : "";
+    std::replace(shown.begin(), shown.end(), '~', '&');  // a hot-key marker either way
+    const int textWidth = d ? d->TextWidth(shown.c_str(), 1, 1) : 8 * static_cast<int>(shown.size());
+    return textWidth + 8 + 2 * depth + (depth > 1 ? 2 : 0) + (border ? 2 : 0);
+}
+
+int ButtonHeightFor(int depth, bool border)
+{
+    UI_DISPLAY* d = Kit().display;
+    const int textHeight = d ? d->TextHeight("M", 1, 1) : 13;
+    return textHeight + 1 + 2 * depth + (depth > 1 ? 2 : 0) + (border ? 2 : 0);
+}
+
 int UIW_BUTTON::Draw(const UI_EVENT&, int code)
 {
     UI_DISPLAY* d = Display();

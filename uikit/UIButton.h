@@ -64,5 +64,10 @@ private:
     bool OwnsText() const { return !(objectFlags & WOF_NO_ALLOCATE_DATA); }
 };
 
+/// The least width and height of a text button (a 3D face of `depth`, centred text) that shows its text
+/// whole in the kit's font: the text's extent plus the outline, the shadow and the face's margins.
+int ButtonWidthFor(const char* text, int depth = 2, bool border = false);
+int ButtonHeightFor(int depth = 2, bool border = false);
+
 /// Hundredths of the local day from the kit clock (the button clicks' clock).
 std::int32_t KitHundredths();

@@ -8,6 +8,7 @@
 #include "gameui/FontTable.h"
 #include "common/GameErrors.h"
 #include "gameui/ProgramPalettes.h"
+#include "uikit/LabelCheck.h"
 
 namespace {
 /// The work copy of a text: cut to 255 characters, hot-key markers taken out, blanks for control
@@ -300,6 +301,13 @@ void UI_FG_DISPLAY::DrawText(int screenId, int left, int top, const char* text, 
     const int cell = SelectFont(plainFont).cellWidth;
     const UI_REGION box{left, top, left + width, top + height};
     const int bottomRow = top + height;
+    if (LabelWatch::Active() && !DrawingIntoMap()) {
+        // Its glyphs' rows 2 to 14 stand from top down, the hot-key underline below them.
+        const UI_REGION needed{left, top, left + width - 1, top + height - 1 + (w.hotKey >= 0 ? 1 : 0)};
+        UI_REGION allowed{0, 0, columns - 1, lines - 1};
+        if (clip) allowed = IntersectRegions(allowed, *clip);
+        LabelWatch::NoteText(screenId, w.text, needed, allowed);
+    }
     ForEachArea(screenId, box, palette, xorMode, clip, [&](const UI_REGION& area) {
         if (fill) FillArea(area);
         m_screen->DrawTextPrimitive(area, drawMode, foregroundColor, left, bottomRow, w.text.c_str());

@@ -42,6 +42,12 @@ public:
     int SetDeviceImage(int device, int left, int top, int width, int height, const std::uint8_t* pixels) override;
 
     ProgramScreen& Screen() { return *m_screen; }
+    /// True while drawing goes to the map bitmap (between a map window's begin and end of map drawing).
+    bool DrawingIntoMap()
+    {
+        GfxBitmap* target = m_screen->GetDisplayBitmap(ProgramScreen::DrawingTarget);
+        return target && target == m_screen->GetDisplayBitmap(ProgramScreen::MapBitmap);
+    }
     int Colors() const { return colors; }
 
 protected:

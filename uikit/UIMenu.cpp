@@ -131,6 +131,8 @@ int UIW_POP_UP_MENU::HandleEvent(UI_EVENT& event)
                 UI_EVENT size(UIEventCode::Create);
                 o->HandleEvent(size);
                 static_cast<UIW_BUTTON*>(o)->UIW_BUTTON::Request(6, nullptr, 18);
+                // Each item as wide as its own text asks (its create handling measures it so too).
+                if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) item->Measure();
                 width = std::max(width, o->relativeRegion.right - o->relativeRegion.left + 1);
                 height += o->relativeRegion.bottom - o->relativeRegion.top + 1;
             }
@@ -274,22 +276,27 @@ int UIW_POP_UP_ITEM::HandleEvent(UI_EVENT& event)
         case -10:
         case -200: {
             const int result = UI_WINDOW_OBJECT::HandleEvent(event);
-            UI_DISPLAY* d = Display();
-            if (!d) return result;
-            if (itemFlags & MNIF_SEPARATOR) {
-                objectFlags |= WOF_NON_SELECTABLE;
-                relativeRegion.right = relativeRegion.left;
-                relativeRegion.bottom = relativeRegion.top + d->cellHeight / 2;
-            } else {
-                relativeRegion.right = relativeRegion.left + d->TextWidth(text, screenId, fontId) + d->cellHeight * (menu.First() ? 2 : 1);
-                relativeRegion.bottom = relativeRegion.top + d->cellHeight - d->preSpace - d->postSpace;
-            }
+            Measure();
             return result;
         }
         case -9:
             statusFlags |= WOS_OWNERDRAW;
             return UIW_BUTTON::HandleEvent(event);
         default: return UIW_BUTTON::HandleEvent(event);
+    }
+}
+
+void UIW_POP_UP_ITEM::Measure()
+{
+    UI_DISPLAY* d = Display();
+    if (!d) return;
+    if (itemFlags & MNIF_SEPARATOR) {
+        objectFlags |= WOF_NON_SELECTABLE;
+        relativeRegion.right = relativeRegion.left;
+        relativeRegion.bottom = relativeRegion.top + d->cellHeight / 2;
+    } else {
+        relativeRegion.right = relativeRegion.left + d->TextWidth(text, screenId, fontId) + d->cellHeight * (menu.First() ? 2 : 1);
+        relativeRegion.bottom = relativeRegion.top + d->cellHeight - d->preSpace - d->postSpace;
     }
 }
 

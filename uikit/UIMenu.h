@@ -45,6 +45,9 @@ public:
     void* Request(int code, void* data, int kind) override;
     int HandleEvent(UI_EVENT& event) override;
     int Draw(const UI_EVENT& event, int code) override;
+    /// The item's own size from its text: TextWidth + a cell height (one more with a sub-menu) wide, a
+    /// text line high; a separator half a cell high.
+    void Measure();
 
     std::uint16_t itemFlags = 0;
     UIW_POP_UP_MENU menu;  ///< the sub-menu; empty for most items

@@ -1,4 +1,5 @@
 #include "uikit/UIString.h"
+#include "uikit/LabelCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -463,6 +464,7 @@ void UIW_STRING::RedrawText(int deleted, int inserted, int)
         statusFlags &= ~WOS_REDISPLAY;
         return;
     }
+    const LabelWatch::Drawing drawing(this);
     const UI_REGION clip = IntersectRegions(clipRegion, active);
     const UI_PALETTE* highlight = LookupPalette(2106, -204);
     const int font = fontId | kFontNoHotKey;

@@ -419,6 +419,7 @@ void UIW_SCROLL_BAR::MoveThumb()
     const UI_REGION old = thumb->screenRegion;
     const int d = v ? old.bottom - old.top : old.right - old.left;
     const int t = v ? track.bottom - track.top : track.right - track.left;
+    if (t < 0) return;  // no track: nothing to move, nothing shown
     const int offset = maximum > minimum ? static_cast<int>(static_cast<long long>(t - d + 2) * (current - minimum) / (maximum - minimum)) : 0;
     UI_REGION r = old;
     if (v) {
@@ -433,6 +434,13 @@ void UIW_SCROLL_BAR::MoveThumb()
         UI_EVENT redraw = RegionEvent(-202, {std::min(old.left, r.left), std::min(old.top, r.top), std::max(old.right, r.right), std::max(old.bottom, r.bottom)});
         UIW_WINDOW::HandleEvent(redraw);
     }
+}
+
+bool UIW_SCROLL_BAR::HasTrack() const
+{
+    if (!firstArrow || !lastArrow) return true;
+    return Vertical() ? lastArrow->screenRegion.top - firstArrow->screenRegion.bottom > 1
+                      : lastArrow->screenRegion.left - firstArrow->screenRegion.right > 1;
 }
 
 void UIW_SCROLL_BAR::SendScroll(int change)
@@ -534,6 +542,15 @@ int UIW_SCROLL_BAR::HandleEvent(UI_EVENT& event)
 {
     const int code = MapLogicalEvent(1005, event);
     switch (code) {
+        case -13:
+        case -202:
+        case -203:
+        case -204:
+            if (!HasTrack()) {
+                statusFlags &= ~WOS_REDISPLAY;
+                return code;
+            }
+            return UIW_WINDOW::HandleEvent(event);
         case 1003: {
             const int x = event.position.column, y = event.position.line;
             if ((statusFlags & WOS_NON_SELECTABLE_MOUSE) || (scrollFlags & SBF_CORNER) || !Contains(x, y) || !thumb)

@@ -63,6 +63,9 @@ private:
     void DeleteButtons();
     void PlaceButtons();
     void MoveThumb();
+    /// Whether the arrows leave a track between them. A support bar given no field region of its own
+    /// (its list's corner) has none: it draws nothing, so it never covers the rows.
+    bool HasTrack() const;
     /// The scroll event with delta, to the owner (support bar) or to the bar.
     void SendScroll(int change);
     void DragThumb(const UI_EVENT& press);

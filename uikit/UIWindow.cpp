@@ -21,8 +21,8 @@ int CompareText(UI_ELEMENT* a, UI_ELEMENT* b)
 
 const UI_PALETTE& KitBackgroundPalette()
 {
-    static const UI_PALETTE palette{12, 1, 1, 1, 1, 1, 1};
-    return palette;
+    // The screen's own background as the display painted it: a closed window leaves no trace.
+    return KitScreenPalette();
 }
 
 UIW_WINDOW::UIW_WINDOW(int left, int top, int width, int height, std::uint16_t objectFlags, std::uint16_t advancedFlags)

@@ -70,7 +70,7 @@ inline UI_EVENT RegionEvent(int type, const UI_REGION& region)
     return e;
 }
 
-/// Background fill of uncovered screen: fill character 32, colour 1 on 1, pattern 12.
+/// Background fill of uncovered screen: the screen palette the display filled the screen with.
 const UI_PALETTE& KitBackgroundPalette();
 /// After a top-level window changed place: screen region 1 covers the screen again, every window takes
 /// its area back (back to front), the old area is cleared, the window redraws its new area and every

@@ -11,7 +11,21 @@ bool Temporary(const UI_WINDOW_OBJECT* o)
 {
     return o && (o->advancedFlags & WOAF_TEMPORARY);
 }
+bool Floating(const UI_WINDOW_OBJECT* o)
+{
+    return o && (o->advancedFlags & WOAF_FLOATING) && !Temporary(o);
+}
 }  // namespace
+
+UIW_WINDOW* UI_WINDOW_MANAGER::KeyboardWindow() const
+{
+    UI_WINDOW_OBJECT* w = First();
+    for (UI_WINDOW_OBJECT* o = w; Floating(o); o = Next(o)) {
+        if (o == m_pressedFloating) return AsWindow(o);
+        if (Next(o) && !Floating(Next(o))) w = Next(o);
+    }
+    return AsWindow(w);
+}
 
 UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* display, UI_EVENT_MANAGER* eventManager)
     : UIW_WINDOW(0, 0, display ? display->columns : 0, display ? display->lines : 0)
@@ -27,6 +41,7 @@ UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* display, UI_EVENT_MANAGER* even
 
 UI_WINDOW_MANAGER::~UI_WINDOW_MANAGER()
 {
+    m_pressedFloating = nullptr;
     while (UI_WINDOW_OBJECT* w = First()) {
         UI_LIST::Remove(w);
         UI_EVENT close(UIEventCode::Close);
@@ -61,10 +76,23 @@ UIW_WINDOW* UI_WINDOW_MANAGER::AddWindow(UIW_WINDOW* w)
         CloseTemporaryFront(false);
     else if (w->Owner() == this)
         while (First() != w) CloseWindow(Front());
-    if (First() == w) return w;
+    // A map stays behind the floating windows in front.
+    UI_WINDOW_OBJECT* place = First();
+    if ((w->advancedFlags & WOAF_BELOW_FLOATING) && !temporary)
+        while (place != w && Floating(place)) place = Next(place);
+    if (place == w) {
+        // Already foremost behind the floating windows: it only takes the focus back from them.
+        if (w != First() && !(w->statusFlags & WOS_CURRENT)) {
+            UI_EVENT notCurrent = RegionEvent(-13, {-1, -1, -1, -1});
+            First()->HandleEvent(notCurrent);
+            UI_EVENT current = RegionEvent(-204, w->screenRegion);
+            w->HandleEvent(current);
+        }
+        return w;
+    }
 
     UI_REGION area{4095, 4095, 0, 0};
-    for (UI_WINDOW_OBJECT* f = First(); f && f != w; f = Next(f))
+    for (UI_WINDOW_OBJECT* f = place; f && f != w; f = Next(f))
         if (RectanglesIntersect(f->screenRegion, w->screenRegion)) area = SpanRegions(area, f->screenRegion);
     if (!w->screenId || temporary) {
         UI_EVENT init(UIEventCode::Initialize);
@@ -104,15 +132,20 @@ UIW_WINDOW* UI_WINDOW_MANAGER::AddWindow(UIW_WINDOW* w)
     }
     SendDeviceEvent(kDeviceOff, kCursorDevice);
     SendDeviceEvent(1296, kMouseDevice);
-    if (First() != w) {
+    if (place != w) {
         if (w->Owner() == this)
             UI_LIST::Remove(w);
         else
             area = w->screenRegion;
         UI_EVENT changed(UIEventCode::Changed);
         w->HandleEvent(changed);
-        UI_WINDOW_OBJECT* formerFront = First();
+        UI_WINDOW_OBJECT* formerFront = place;
         InsertBefore(w, formerFront);
+        // The floating windows in front take their areas back from it.
+        for (UI_WINDOW_OBJECT* f = Previous(w); f; f = Previous(f)) {
+            UI_EVENT again(UIEventCode::Changed);
+            f->HandleEvent(again);
+        }
         if (!temporary && formerFront) {
             UI_EVENT notCurrent = RegionEvent(-13, {-1, -1, -1, -1});
             formerFront->HandleEvent(notCurrent);
@@ -127,6 +160,7 @@ UIW_WINDOW* UI_WINDOW_MANAGER::RemoveWindow(UIW_WINDOW* w)
 {
     if (!w) return nullptr;
     w->statusFlags &= ~WOS_CURRENT;
+    if (w == m_pressedFloating) m_pressedFloating = nullptr;
     if (w->Owner() != this) return w;
     UI_EVENT notCurrent = RegionEvent(-13, {-1, -1, -1, -1});
     w->HandleEvent(notCurrent);
@@ -195,6 +229,7 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
                     if (w->advancedFlags & WOAF_MODAL) break;
                     continue;
                 }
+                if (code == 1003) m_pressedFloating = Floating(w) ? w : nullptr;
                 if (w != First() && code == 1003) {
                     UI_WINDOW_OBJECT* front = First();
                     bool ancestor = false;
@@ -227,7 +262,7 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
             CloseTemporaryFront(true);
             if (!First()) return -3;
             if (code != -11) return First()->HandleEvent(event);
-            UIW_WINDOW* front = Front();
+            UIW_WINDOW* front = event.type == UIEventCode::Keyboard ? KeyboardWindow() : Front();
             if (front->advancedFlags & WOAF_LOCKED) return -11;
             if (event.type != UIEventCode::Keyboard && event.data && event.data != static_cast<UI_WINDOW_OBJECT*>(front)) return -11;
             CloseWindow(front);
@@ -297,7 +332,9 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
             }
             if (event.type == UIEventCode::CloseTemporary) return code;
             return First()->HandleEvent(event);
-        default: return First()->HandleEvent(event);
+        default:
+            if (event.type == UIEventCode::Keyboard) return KeyboardWindow()->HandleEvent(event);
+            return First()->HandleEvent(event);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     int HandleEvent(UI_EVENT& event) override;
 
     UIW_WINDOW* Front() const { return static_cast<UIW_WINDOW*>(First()); }
+    /// The window that takes the keyboard: the front window, or the first behind the floating ones
+    /// unless the player pressed on one of those last.
+    UIW_WINDOW* KeyboardWindow() const;
 
     ExitFunction exitFunction = nullptr;
 
@@ -29,6 +32,9 @@ private:
     void CloseTemporaryFront(bool onlyWithParent);
     void FillBackground(const UI_REGION& region);
     void RedisplayAll();
+
+    /// The floating window the last press landed on (it takes the keys until a press lands elsewhere).
+    UI_WINDOW_OBJECT* m_pressedFloating = nullptr;
 };
 
 /// What a nested loop (button hold, thumb drag, press on a window button) does with an event it took:

@@ -1,4 +1,5 @@
 #include "uikit/UIWindowObject.h"
+#include "uikit/LabelCheck.h"
 
 #include <strings.h>
 
@@ -375,6 +376,7 @@ void UI_WINDOW_OBJECT::DrawTextInRegion(const UI_REGION& region, int id, const c
     d->BeginDraw(id, region.left, region.top, region.right, region.bottom);
     if (fill && palette) d->DrawRectangle(id, region.left, region.top, region.right, region.bottom, palette, 0, true, false, &clipRegion);
     if (text && *text && palette) {
+        const LabelWatch::Drawing drawing(this);
         const UI_REGION clip = IntersectRegions(region, clipRegion);
         const int width = d->TextWidth(text, id, fontId);
         const int height = d->TextHeight(text, id, fontId);

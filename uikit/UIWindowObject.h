@@ -60,6 +60,11 @@ enum : std::uint16_t {
     WOAF_NO_MOVE = 0x0080,
     WOAF_MODAL = 0x0100,
     WOAF_LOCKED = 0x0200,
+    /// The program's: a small window that stays in front of the map windows and leaves the keyboard to
+    /// the window behind it (the status bar, the unit status board).
+    WOAF_FLOATING = 0x0800,
+    /// The program's: a window brought to the front stays behind the floating windows (the maps).
+    WOAF_BELOW_FLOATING = 0x1000,
     WOAF_MDI_OBJECT = 0x4000,
 };
 // Status flags.

@@ -9,6 +9,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Base.h"
@@ -405,6 +406,19 @@ std::uint16_t Group::GetFreeAircraftSpace(std::uint32_t planeFlags)
 
 // ---- change records ----
 
+namespace {
+/// The air-station list's whole form, as a change record carries it.
+std::string StationBytes(Station& stations)
+{
+    ByteWriter w;
+    stations.Write(w);
+    return w.Data();
+}
+
+/// Recordings from this version carry a group's air stations before a frame beside those after it.
+const FormatVersion kStationsBeforeAndAfter{1, 0, 23, 0};
+}  // namespace
+
 void Group::BindTracker(TrackSet mask)
 {
     Unit::BindTracker(mask);
@@ -415,6 +429,8 @@ void Group::BindTracker(TrackSet mask)
     for (std::uint32_t i = 0; i < 3; ++i) axes[i].SetChangeTracking(&m_tracker, most, kAxis0 + i);
     formation.SetChangeTracking(&m_tracker, most, kFormation);
     AttachList(airStations.list, m_tracker, most, kAirStations);
+    // Recording starts here: the stations as they are now are what a first backward playback returns to.
+    previousAirStations = StationBytes(airStations);
     speedReduction.Bind(&m_tracker, mask, kSpeedReduction);
     guide.Bind(&m_tracker, mask, kGuide);
     relayoutTime.Bind(&m_tracker, mask, kRelayoutTime);
@@ -430,7 +446,12 @@ void Group::RecordChanges(ByteWriter& w)
     for (std::uint32_t i = 0; i < 3; ++i)
         if (changed(kAxis0 + i)) axes[i].WriteChanges(w);
     if (changed(kFormation)) formation.WriteChanges(w);
-    if (changed(kAirStations)) airStations.Write(w);
+    if (changed(kAirStations)) {
+        const std::string now = StationBytes(airStations);
+        w.bytes(now);
+        w.bytes(previousAirStations);
+        previousAirStations = now;
+    }
     if (changed(kSpeedReduction)) speedReduction.WriteChange(w);
     if (changed(kGuide)) guide.WriteChange(w);
     if (changed(kRelayoutTime)) relayoutTime.WriteChange(w);
@@ -452,7 +473,15 @@ int Group::PlaybackChanges(ByteReader& r, bool forward)
         if (received(kAxis0 + i)) axes[i].PlaybackChanges(r, forward);
     if (!r.ok()) return k;
     if (received(kFormation) && !formation.PlaybackChanges(r, forward)) return k;
-    if (received(kAirStations) && !airStations.Read(r)) return k;
+    if (received(kAirStations)) {
+        if (ReplayStreamAtLeast(kStationsBeforeAndAfter)) {
+            // After, then before: forward keeps the first, backward the second.
+            Station other;
+            if (forward ? !airStations.Read(r) || !other.Read(r) : !other.Read(r) || !airStations.Read(r)) return k;
+        } else if (!airStations.Read(r)) {
+            return k;
+        }
+    }
     if (received(kSpeedReduction)) speedReduction.ReadChange(r, forward);
     if (received(kGuide)) guide.ReadChange(r, forward);
     if (received(kRelayoutTime)) relayoutTime.ReadChange(r, forward);

@@ -195,6 +195,8 @@ public:
 
     Formation formation{this};
     Station airStations;
+    /// The air stations as the last change record left them (not saved): what a step back restores.
+    std::string previousAirStations;
     std::array<Axis, 3> axes;
     Datatype<std::uint16_t> guide;
     IDListOfFileMgr<AssetRec> members;

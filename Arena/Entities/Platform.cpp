@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/Session.h"
 #include "common/ClientDelta.h"
 #include "Math/NavMath.h"
@@ -18,13 +19,6 @@ std::string FuelBytes(ListOfFileMgr<FuelStorage>& tanks)
     ByteWriter w;
     tanks.Write(w);
     return w.Data();
-}
-
-/// Change streams of the replay being played (the current form while recording).
-bool ReplayStreamAtLeast(const FormatVersion& v)
-{
-    const Session* s = CurrentSession();
-    return !s || !s->replayPlayback || s->replayFileVersion >= v;
 }
 
 /// Recordings from this version carry the tanks before a frame beside those after it.

@@ -24,9 +24,9 @@ UnitContactFacts g_defaults;
 Weapon* AsWeapon(Unit& u) { return u.TypeLetter() == 'W' ? dynamic_cast<Weapon*>(&u) : nullptr; }
 
 template <class Record>
-std::string NameOf(const Record* r, const Unit& u)
+std::string NameOf(const Record* r)
 {
-    return r && !r->name.empty() ? r->name : u.name;
+    return r ? r->name : std::string();
 }
 UnitContactFacts* g_facts = &g_defaults;
 }  // namespace
@@ -100,12 +100,12 @@ std::string UnitContactFacts::ClassName(Unit& u)
 {
     const std::uint16_t id = u.databaseId.Get();
     switch (u.TypeLetter()) {
-    case 'S': return NameOf(FindAnnexShip(id), u);
-    case 'U': return NameOf(FindAnnexSub(id), u);
-    case 'P': return NameOf(FindAnnexPlane(id), u);
-    case 'F': return NameOf(FindAnnexFacility(id), u);
-    case 'W': return NameOf(FindAnnexWeapon(id), u);
-    default: return u.name;
+    case 'S': return NameOf(FindAnnexShip(id));
+    case 'U': return NameOf(FindAnnexSub(id));
+    case 'P': return NameOf(FindAnnexPlane(id));
+    case 'F': return NameOf(FindAnnexFacility(id));
+    case 'W': return NameOf(FindAnnexWeapon(id));
+    default: return {};
     }
 }
 

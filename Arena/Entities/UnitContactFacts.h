@@ -28,7 +28,9 @@ public:
     virtual std::uint16_t LauncherId(Unit& u);
     /// A weapon's time counter (its seconds to go), 0 for other units.
     virtual std::uint32_t WeaponRunTime(Unit& u);
-    /// Name of the unit's database class (the unit's name when it has no class record).
+    /// The unit's class name: the whole name of its class record (ship, boat, plane, facility or weapon
+    /// records by its class id), empty when it has none. Messages put it beside the unit's own name;
+    /// a classified contact takes it through ClassNameOr.
     virtual std::string ClassName(Unit& u);
     /// First character of the unit's designation text.
     virtual char DesignationLetter(Unit& u);

@@ -131,8 +131,8 @@ void OpenCreatedScenarioMap()
     ThreadSafe guard(GlobalUILock());
     if (IsWindowOpen(Map_Window::kMainMapId)) return;
     const GameSettings& settings = Game();
-    auto* window = new Zoom_Window(settings.mapRangeRings, settings.mapPreferences, 0, Menu_Bar::kHeight,
-                                   display->columns, display->lines - Menu_Bar::kHeight, true, settings.latLonIncrement);
+    auto* window = new Zoom_Window(settings.mapRangeRings, settings.mapPreferences, 0, Menu_Bar::kTopStrip,
+                                   display->columns, display->lines - Menu_Bar::kTopStrip, true, settings.latLonIncrement);
     window->objectFlags |= 0x0001;
     window->SetWorldRect(box);
     window->FitWindowToWorld();

@@ -265,9 +265,10 @@ TEST_F(GameFileTest, ReplayVersionsRefusedWithTheirTexts)
 {
     EXPECT_EQ(CheckReplayVersion(FormatVersion()), "Probable Zero-Length VCR file!");
     EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 2, 0)), "VCR Files v1.0.2 and older are broken and cannot be replayed");
-    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 23, 0)),
+    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 24, 0)),
               "Selected VCR File has invalid version or later version than this executable supports");
-    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 22, 0)), "");
+    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 23, 0)), "");
+    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 22, 0)), "") << "the form before the air stations' previous state";
     EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 21, 0)), "") << "the form before the tanks' previous state";
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // Recording a running world and watching it again: every frame played forwards or backwards gives the
-// world the recorded state, over unit removals and insertions, compression changes and a mid-run save;
+// world the recorded state, over unit removals and insertions, jamming records rebuilt and dropped,
+// compression changes and a mid-run save;
 // seeking; recordings that start from recordings; refused recordings.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "Arena/Session.h"
 #include "Arena/VcrFileSource.h"
 #include "Event/UnitFateEvents.h"
+#include "sensors/ECMRec.h"
 #include "support/ScenarioFixtureTest.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -41,7 +43,16 @@ public:
         speedPercent = static_cast<std::uint8_t>((speedPercent + 7) % 100);
         if (++m_steps % 3 == 0) flags2 = flags2 ^ 0x10u;
         navigationFlags = navigationFlags + 1;
+        // A jammer's record rebuilt every step, as the sensing step rebuilds it, and gone every fourth:
+        // the frame holds the old one removed and a new one of the same id.
+        if (ECMRec* old = ecmList.Find(kJammer)) ecmList.Erase(old);
+        if (m_steps % 4 != 0) {
+            auto e = std::make_unique<ECMRec>(kJammer);
+            e->SetLevel(0x1, static_cast<std::int16_t>(-100 - static_cast<int>(m_steps % 50)));
+            ecmList.Insert(std::move(e));
+        }
     }
+    static constexpr std::uint16_t kJammer = 99;
 
 private:
     std::uint32_t m_steps = 0;

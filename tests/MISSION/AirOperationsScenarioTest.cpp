@@ -321,9 +321,8 @@ protected:
     std::function<bool(std::uint32_t, const std::function<bool()>&, std::uint32_t)> advance;
 
     /// What a player of the recording sees of the air operations: the clock, every unit's id, kind,
-    /// place, altitude and group, the carrier's entries and (with `stations`) the group's air stations.
-    /// A frame carries the air stations whole as they are after it, so stepping back cannot restore them.
-    static std::string AirState(Arena& world, bool stations = true)
+    /// place, altitude and group, the carrier's entries and the group's air stations.
+    static std::string AirState(Arena& world)
     {
         std::ostringstream out;
         out << world.GameTime() << "|";
@@ -333,7 +332,7 @@ protected:
         if (auto* cv = dynamic_cast<Ship*>(world.Units().Find(kCarrier)))
             for (const PlaneRec* e = cv->aircraft.First(); e; e = PlaneRecList::Next(e))
                 out << "e" << e->GetId() << "x" << int{e->count} << "s" << e->status.Get() << " ";
-        if (auto* g = stations ? dynamic_cast<Group*>(world.Units().Find(kGroup)) : nullptr)
+        if (auto* g = dynamic_cast<Group*>(world.Units().Find(kGroup)))
             for (const StationRecord* st = g->airStations.list.First(); st; st = IDListOf<StationRecord>::Next(st))
                 out << st->kind.Get() << static_cast<char>(st->state.Get()) << st->GetId() << " ";
         return out.str();
@@ -445,7 +444,7 @@ TEST_F(CarrierGroupScenarioTest, TheRecordingOfTheAirOperationsPlaysFrameByFrame
     const std::string vcr = rs->replayPath;
     ASSERT_FALSE(vcr.empty());
     Arena& world = *rs->arena;
-    std::vector<std::string> states{AirState(world)}, plain{AirState(world, false)};
+    std::vector<std::string> states{AirState(world)};
     std::string last;
     std::uint32_t clock = 1000;
     advance = [&](std::uint32_t c, const std::function<bool()>& done, std::uint32_t limit) {
@@ -457,7 +456,6 @@ TEST_F(CarrierGroupScenarioTest, TheRecordingOfTheAirOperationsPlaysFrameByFrame
             if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
                 last = world.LastChangeFrame();
                 states.push_back(AirState(world));
-                plain.push_back(AirState(world, false));
             }
         }
         return done();
@@ -470,8 +468,8 @@ TEST_F(CarrierGroupScenarioTest, TheRecordingOfTheAirOperationsPlaysFrameByFrame
     SetSessionSettings(settings);
     CloseCurrentSession();
 
-    EXPECT_TRUE(replaycheck::PlaysBothWays(
-        vcr, states, [](Arena& a, std::size_t) { return AirState(a); }, plain, [](Arena& a, std::size_t) { return AirState(a, false); }));
+    // Stepped back too, each frame shows the air stations as they were there.
+    EXPECT_TRUE(replaycheck::PlaysBothWays(vcr, states, [](Arena& a) { return AirState(a); }));
 }
 
 }  // namespace

@@ -128,6 +128,24 @@ TEST_F(ClientMessagesTest, ChatLinesFillTheSideBeforeTheSuffix)
     EXPECT_EQ(MsgChat("hi", true).recipientSide, 0);
 }
 
+namespace {
+// A bare 0 with a literal line once chose the client's constructor (null line, the text as its flag):
+// it does not compile; with the line as a string it is the side's constructor, and so is a side id.
+template <class Chat>
+concept ChatFromZeroAndLiteral = requires { Chat(0, "P1 (all) : hi\n"); };
+template <class Chat>
+concept ChatFromSideAndLiteral = requires { Chat(std::uint16_t{2}, "P1 (all) : hi\n"); };
+static_assert(!ChatFromZeroAndLiteral<MsgChat>);
+static_assert(ChatFromSideAndLiteral<MsgChat>);
+}  // namespace
+
+TEST(ChatConstructors, ZeroWithAStringIsTheSidesLine)
+{
+    const MsgChat chat(0, std::string("P1 (all) : hi\n"));
+    EXPECT_EQ(chat.recipientSide, 0);
+    EXPECT_EQ(chat.text, "P1 (all) : hi\n");
+}
+
 TEST_F(ClientMessagesTest, AcknowledgementsAdvanceTheExpectedUpdateAndChunkRequestsCarryTheCounters)
 {
     queue->expectedUpdate = 7;

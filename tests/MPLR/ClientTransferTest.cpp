@@ -280,7 +280,7 @@ TEST_F(ClientTransferTest, TheStartRebuildsTheMenusWritesTheSidesOrderOfBattleAn
     ASSERT_EQ(Menu_Bar::Current(), bar);
     ASSERT_NE(bar->PauseItem(), nullptr);
     EXPECT_NE(bar->PauseItem()->GetText(true), "before the start") << "the pull-downs were built again";
-    EXPECT_FALSE(HideUnitsView());
+    EXPECT_FALSE(MapUnitsHidden());
     // Blue's one ship in no group, and nothing of Red's.
     EXPECT_EQ(CurrentSession()->orderOfBattleNotes, "Cleat  []\n\n");
 
@@ -614,7 +614,7 @@ TEST_F(ClientTransferTest, DamagedOrImpossibleStreamsEndTheConnectionAndNameThei
         EXPECT_FALSE(queue->Connected());
         EXPECT_EQ(CurrentSession(), nullptr);
         EXPECT_TRUE(SentOfType(21).empty());
-        EXPECT_FALSE(HideUnitsView()) << "the next game's maps show their units";
+        EXPECT_FALSE(MapUnitsHidden()) << "the next game's maps show their units";
     }
 }
 

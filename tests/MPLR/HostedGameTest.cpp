@@ -87,18 +87,6 @@ namespace {
 
 using mptest::RunHere;
 
-/// The server's pacing for one test: updates go out once every member acknowledged the last one.
-struct ServerPacingScope {
-    ServerPacingScope()
-    {
-        ServerPacing pacing;
-        pacing.mayPace = ServerSession::MayPace;
-        pacing.paced = ServerSession::Paced;
-        SetServerPacing(pacing);
-    }
-    ~ServerPacingScope() { SetServerPacing({}); }
-};
-
 constexpr std::uint16_t kBlueShip = 5, kRedShip = 6;
 namespace id = annexdata::id;
 
@@ -150,8 +138,18 @@ protected:
     void TearDown() override
     {
         queue.reset();
+        // The sessions' threads read the pacing: it is taken back only once they are gone.
+        SetServerPacing({});
         FindSessionsBy(nullptr);
         if (usesDatabase) annexdata::ResetAnnexes();
+    }
+    /// The server's pacing for the test: updates go out once every member acknowledged the last one.
+    static void PaceAsTheServer()
+    {
+        ServerPacing pacing;
+        pacing.mayPace = ServerSession::MayPace;
+        pacing.paced = ServerSession::Paced;
+        SetServerPacing(pacing);
     }
     void Pump()
     {
@@ -397,7 +395,7 @@ TEST_F(HostedGameTest, APlayersWorldReadFromTheStartDataFollowsTheServersThrough
     struct ShipsAgain {
         ~ShipsAgain() { RegisterVesselClasses(); }
     } shipsAgain;
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     net.TakeSent();
     Begin();
     ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
@@ -467,7 +465,7 @@ TEST_F(HostedGameTest, APlayersWorldReadFromTheStartDataFollowsTheServersThrough
 // the game goes on once both acknowledged.
 TEST_F(HostedGameTest, AMemberWhoIsNotTheControllerChangesNothingAndHoldsNothingUp)
 {
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     queue->OnJoined("P3");
     Pump();
     From("P3", MsgCreateSession("Beta", "P3"));
@@ -617,7 +615,7 @@ TEST_F(HostedGameTest, WhenTheTimeIsUpThePlayersHearTheGameIsOverAndTheServerSho
 
 TEST_F(HostedGameTest, TwoSessionsAtTheirOwnCompressionsEachGetOnlyTheirOwnUpdates)
 {
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     ServerSession* beta = OpenBeta();
     ASSERT_NE(beta, nullptr);
     {
@@ -2211,7 +2209,7 @@ TEST_F(HostedSaveTest, APlayerWhoseConnectionDiesLeavesASaveAndTheOthersPlayOn)
 {
     const std::string older = "an older save, kept as it is";
     mptest::WriteBytes(folder.Dir() + "Alpha001.SAV", older);
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     Begin();
     From("P1", MsgClientAck("P1", 1), "Alpha");
     Pump();
@@ -2254,7 +2252,7 @@ TEST_F(HostedSaveTest, AHostedGameAutosavesEveryTenthUpdate)
         ThreadSafe guard(queue->PlayersLock());
         for (const char* name : {"P1", "P2"}) queue->FindPlayer(name)->requestedCompression = 1;
     }
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     Begin();
     for (std::uint32_t number = 1; number <= 10; ++number) {
         SCOPED_TRACE("update " + std::to_string(number + 1));
@@ -2878,7 +2876,7 @@ TEST_F(HostedStateFileTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
     struct ShipsAgain {
         ~ShipsAgain() { RegisterVesselClasses(); }
     } shipsAgain;
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     Begin();
     for (std::uint32_t number = 1; number <= 3; ++number) {
         SCOPED_TRACE("update " + std::to_string(number + 1));
@@ -2920,7 +2918,7 @@ TEST_F(HostedStateFileTest, AnUnwritableStateFolderStopsNothing)
     const std::string log = states.File("debug.txt");
     Logger::InitializeTextLog(log);
     SetDebugLogName(log);
-    ServerPacingScope pacing;
+    PaceAsTheServer();
     Begin();
     for (std::uint32_t number = 1; number <= 3; ++number) AckAndAwaitNext(number);
     EXPECT_EQ(session->state.load(), 4u);

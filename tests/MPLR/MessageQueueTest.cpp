@@ -375,7 +375,7 @@ TEST_F(MessageQueueTest, SessionsAreCreatedJoinedHandedOverAndReaped)
     p1ByP2.sideId = 1;
     From("P2", MsgClientStatusChange(p1ByP2), "Alpha");
     From("P1", MsgClientAck(), "Alpha");  // a marker: once it ran, the two before it did
-    EXPECT_TRUE(Eventually([&] { return net.inbox["Alpha"].empty(); }));
+    EXPECT_TRUE(Eventually([&] { return net.Drained("Alpha"); }));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(Player("P1").sideId, 0u);
 

@@ -426,6 +426,38 @@ TEST_F(MapCommandsTest, ClicksPickAUnitThenAReferencePointAndABoxSelectsUnitsAnd
     EXPECT_EQ(ObjectSelection(), std::vector<std::uint16_t>{point->GetId()});
 }
 
+// A zoom box while it is dragged: one outline in the box colour, drawn with exclusive-or on every edge,
+// and the next drag takes the old outline off before it draws the new one.
+TEST_F(MapCommandsTest, AZoomBoxIsAnOutlineInTheBoxColourThatEachDragMoves)
+{
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const XYPoint a = Screen(DegPoint(18, 2)), b = Screen(DegPoint(12, 10));
+    const XYPoint c{b.x - 30, b.y - 20};
+    // The middles of the right and bottom edges, where the two boxes share no pixel.
+    auto far = [&](const XYPoint& to) { return std::vector<XYPoint>{{to.x, (a.y + to.y) / 2}, {(a.x + to.x) / 2, to.y}}; };
+    auto near = [&](const XYPoint& to) { return std::vector<XYPoint>{{(a.x + to.x) / 2, a.y}, {a.x, (a.y + to.y) / 2}}; };
+    std::vector<XYPoint> watched = far(b);
+    for (const XYPoint& p : far(c)) watched.push_back(p);
+    for (const XYPoint& p : near(c)) watched.push_back(p);
+    std::vector<int> before;
+    for (const XYPoint& p : watched) before.push_back(library.GetPixel(back, p.x, p.y));
+    auto boxed = [&](std::size_t k) { return before[k] ^ mapcolours::kDragBox; };
+
+    SetMapCommandMode(mapmode::kZoomArmed);
+    Mouse(0x1100, a.x, a.y);
+    ASSERT_EQ(MapCommandMode(), mapmode::kZoomDrag);
+    Mouse(0x0100, b.x, b.y);
+    EXPECT_EQ(library.GetPixel(back, watched[0].x, watched[0].y), boxed(0)) << "right edge";
+    EXPECT_EQ(library.GetPixel(back, watched[1].x, watched[1].y), boxed(1)) << "bottom edge";
+    Mouse(0x0100, c.x, c.y);
+    EXPECT_EQ(library.GetPixel(back, watched[0].x, watched[0].y), before[0]) << "the old right edge is gone";
+    EXPECT_EQ(library.GetPixel(back, watched[1].x, watched[1].y), before[1]) << "the old bottom edge is gone";
+    for (std::size_t k = 2; k < watched.size(); ++k)
+        EXPECT_EQ(library.GetPixel(back, watched[k].x, watched[k].y), boxed(k)) << "edge " << k << " of the moved box";
+    Mouse(0x1000, c.x, c.y);
+    EXPECT_EQ(MapCommandMode(), 0);
+}
+
 TEST_F(MapCommandsTest, RubberBandMovesDeletesAndInsertsPathPoints)
 {
     const LatLonPoint a = DegPoint(15, 9), b = DegPoint(15, 12), c = DegPoint(15, 15);

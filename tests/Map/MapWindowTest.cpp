@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -240,6 +241,46 @@ TEST_F(MapWindowTest, IconColoursStrokesWithPenTogglesAndFlagMarks) {
     for (int dx = 0; dx < 16; ++dx) EXPECT_EQ(Pixel(p.x + dx, p.y), 0);
     FreeSymbolSet();
     for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, {});
+}
+
+// Datablocks of units side by side: one that would print over another is left out, so the first reads as
+// if alone; one clear of the others prints; the selected unit's prints wherever it stands.
+TEST_F(MapWindowTest, ADatablockOverAnotherIsLeftOutUnlessItIsTheSelectedUnits) {
+    const UI_REGION c = Client();
+    window->displayFlags |= mapflags::kAllLabels;
+    const std::array<std::string, 4> alpha{"ALPHA", "090", "0015", ""}, bravo{"BRAVO", "180", "0000", ""};
+    auto draw = [&](std::uint16_t id, int x, int y, const std::array<std::string, 4>& label) {
+        MapIconRecord rec;
+        rec.icon = 2;
+        rec.unitId = id;
+        window->ScreenToWorld(rec.position, x, y);
+        rec.label = &label;
+        window->DrawIcon(rec);
+    };
+    const int x = c.left + 100, y = c.top + 100;
+    auto labelPixels = [&] {
+        std::vector<int> px;
+        for (int j = y - 20; j < y + 20; ++j)
+            for (int i = x + 20; i < x + 80; ++i) px.push_back(Pixel(i, j));
+        return px;
+    };
+    SetSelectedUnitId(0);
+    Redraw();
+    draw(1, x, y, alpha);
+    const std::vector<int> alone = labelPixels();
+    Redraw();
+    draw(1, x, y, alpha);
+    draw(2, x + 4, y + 3, bravo);
+    draw(3, x + 200, y, bravo);
+    ASSERT_EQ(window->LabelBoxes().size(), 2u) << "the block beside the first is left out";
+    EXPECT_TRUE(labelPixels() == alone) << "the first block reads as if alone";
+    EXPECT_GE(window->LabelBoxes()[1].left, x + 200) << "the block clear of it prints";
+    SetSelectedUnitId(2);
+    Redraw();
+    draw(1, x, y, alpha);
+    draw(2, x + 4, y + 3, bravo);
+    EXPECT_EQ(window->LabelBoxes().size(), 2u) << "the selected unit's block prints";
+    SetSelectedUnitId(0);
 }
 
 TEST_F(MapWindowTest, EditedPathShowsPointMarksAndLegMarks) {
@@ -892,7 +933,7 @@ TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContactAndHideUnitsDrawsNeither)
     EXPECT_EQ(at(DegPoint(17, 12)), 0);
 
     // While a client reads its start data: no unit and no contact, Show All or not.
-    SetHideUnitsView(true);
+    SetMapUnitsHidden(true);
     for (const bool all : {true, false}) {
         SetShowAllView(all);
         Redraw();
@@ -900,7 +941,7 @@ TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContactAndHideUnitsDrawsNeither)
         EXPECT_EQ(at(enemy->location), 0) << all;
         EXPECT_EQ(at(DegPoint(17, 12)), 0) << all;
     }
-    SetHideUnitsView(false);
+    SetMapUnitsHidden(false);
     Redraw();
     EXPECT_EQ(at(own->location), friendly);
 

@@ -160,6 +160,26 @@ TEST_F(ChangeRecordTest, RemovedElementComesBackWithItsPreviousValues)
     EXPECT_EQ(ListState(copy), "3:25/90/Tern ");
 }
 
+// An element removed and another of its id added before the record (a record rebuilt): stepped back,
+// the new one goes and the old one comes back in its place.
+TEST_F(ChangeRecordTest, AnElementRebuiltUnderItsIdStepsBackToTheOldOne)
+{
+    TestVesselList list;
+    list.Insert(new TestVessel(3, 25, 90, "Tern"));
+    Track(list);
+    Loaded();
+    list.Erase(list.Find(3));
+    list.Insert(new TestVessel(3, 40, 180, "Tern"));
+    const std::string bytes = Record(list);
+
+    TestVesselList copy;
+    copy.Insert(new TestVessel(3, 25, 90, "Tern"));
+    ASSERT_TRUE(Play(copy, bytes, true));
+    EXPECT_EQ(ListState(copy), "3:40/180/Tern ");
+    ASSERT_TRUE(Play(copy, bytes, false));
+    EXPECT_EQ(ListState(copy), "3:25/90/Tern ");
+}
+
 TEST_F(ChangeRecordTest, SameIdRemovedTwiceKeepsFirstEntryAndBothRecords)
 {
     IDRecList list;

@@ -50,7 +50,7 @@ TEST(GameErrors, InstalledReportersTakeCoreReports)
     ReportError("a non-fatal report");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "a non-fatal report\n");
     EXPECT_EXIT(ReportFatalError("Invalid update code in Playback()"), testing::ExitedWithCode(100),
-                "\\*\\*\\*\\* Fatal Error \\*\\*\\*\\*\nInvalid update code in Playback\\(\\)");
+                "^Invalid update code in Playback\\(\\)\nOrvanel will now exit\\.\n$");
     SetErrorHandler(nullptr);
     SetFatalErrorHandler(nullptr);
 }

@@ -1,10 +1,11 @@
 // The interface section of scenario and saved-game files: the message log's record (id 2), the status
 // bar's (4), the unit status board's (13), the map windows' (10, 1000-9999), the Order of Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
 // section. On the 640-wide screen, where the scale is one to one, what reads is written and reads back
-// to the same windows.
+// to the same windows (a side window placement not made yet comes back made).
 #include "FuzzTarget.h"
 #include "gameui/FormWindowState.h"
 #include "gameui/InterfaceSection.h"
+#include "gameui/UI2SIDE.h"
 
 namespace {
 const WindowScale kScales[] = {WindowScale::ForScreen(640, 480), WindowScale::ForScreen(800, 600),
@@ -20,7 +21,10 @@ std::string RecordWithoutId(const FormWindowState& form, const WindowScale& scal
 
 bool SameLayout(const InterfaceLayout& a, const InterfaceLayout& b, const WindowScale& scale)
 {
-    if (a.sideWindow != b.sideWindow || a.orderOfBattle.has_value() != b.orderOfBattle.has_value()) return false;
+    // A side window placement not made yet (width 0) is made by the writer.
+    SideWindowPlacement side = a.sideWindow;
+    InitSideWindowPlacement(side, scale.screenWidth, scale.screenHeight);
+    if (side != b.sideWindow || a.orderOfBattle.has_value() != b.orderOfBattle.has_value()) return false;
     if (a.orderOfBattle && (a.orderOfBattle->left != b.orderOfBattle->left || a.orderOfBattle->top != b.orderOfBattle->top ||
                             a.orderOfBattle->width != b.orderOfBattle->width ||
                             a.orderOfBattle->height != b.orderOfBattle->height))

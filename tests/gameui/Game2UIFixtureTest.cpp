@@ -10,6 +10,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Unit.h"
@@ -22,6 +23,9 @@
 #include "Map/Map.h"
 #include "gameui/SideSelection.h"
 #include "sensors/SonobuoyLeg.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexSensor.h"
+#include "annex/AnnexWeapon.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
@@ -183,17 +187,56 @@ TEST_F(Game2UIFixtureTest, SymbolsFollowThePlayersPostures)
     EXPECT_TRUE(messages.empty());
 }
 
-// Drops a fixed spacing apart along the first leg, plus one at each end; the line belongs to the
-// helicopter's side. Nothing is made without a unit or a first point.
+// The spacing of a line's drops comes from its buoys' class: their figure d (the rated range of their
+// sonar, nautical miles) from 3 on, twice it below 3, 5 nm when they hear nothing, 10 nm without a class.
+TEST_F(Game2UIFixtureTest, SonobuoySpacingFollowsTheBuoysClass)
+{
+    struct Row {
+        std::uint16_t figure;
+        std::int32_t spacing;
+    };
+    for (const Row& r : {Row{0, 5 * 4096}, Row{1, 2 * 4096}, Row{2, 4 * 4096}, Row{3, 3 * 4096}, Row{5, 5 * 4096}})
+        EXPECT_EQ(SpacingForValue(r.figure), r.spacing) << r.figure;
+    EXPECT_EQ(SonobuoySpacingOf(0), 10 * 4096);
+    // The sample's buoys carry no sensor: 5 nm.
+    EXPECT_EQ(SonobuoySpacingOf(annexdata::id::kSonobuoy), 5 * 4096);
+}
+
+// A line along the first leg: a drop on the leg's start and on a new point each spacing further while
+// the leg lasts; a leg shorter than one spacing gets one extra drop point; the line is the helicopter's
+// side's, of type group 0x9000. Buoys hearing 3 nm over 9.4 nm drop at 0, 3, 6 and 9 nm. Nothing is
+// laid without a point after the first; a unit that does not exist is reported.
+// (The line was laid 2 nm apart whatever the buoys, with a drop on the leg's end as well.)
 TEST_F(Game2UIFixtureTest, SonobuoyLegDropsAlongTheFirstLeg)
 {
     struct Row {
         double miles;
+        std::uint16_t hearing_nm;  // 0: the sample's buoy, which hears nothing (5 nm apart)
         std::uint32_t drops;
     };
-    // A drop point goes in while more than half a spacing of the leg is left after it.
-    for (const Row& r : {Row{9.4, 6}, Row{8.5, 5}, Row{6.6, 4}, Row{3.5, 3}, Row{2.5, 2}, Row{0.0, 2}}) {
-        SCOPED_TRACE(r.miles);
+    annexdata::AddAttackFixtureRecords();  // its buoy hydrophone
+    AnnexWeapon* buoy = FindAnnexWeapon(annexdata::id::kSonobuoy);
+    ASSERT_NE(buoy, nullptr);
+    const auto plain = buoy->sensors;
+    // A Blue helicopter with the ASW load: its buoys are the sample's.
+    constexpr std::uint16_t kBuoyLayer = 500;
+    auto layer = std::make_unique<Plane>(annexdata::id::kHelicopter, kBuoyLayer, annexdata::id::kAsw);
+    layer->sideId = kBlue;
+    layer->networkId = kBlueNetwork;
+    CurrentWorld()->Units().Insert(std::move(layer));
+    constexpr std::uint8_t kPassive = 0;  // the least capable passive buoy it carries
+    ASSERT_EQ(FindUnit(kBuoyLayer)->FindSonobuoy(kPassive, nullptr, nullptr, nullptr), annexdata::id::kSonobuoy);
+    for (const Row& r : {Row{9.4, 3, 4}, Row{9.4, 0, 2}, Row{12.0, 0, 3}, Row{3.5, 0, 2}, Row{0.0, 0, 2}}) {
+        SCOPED_TRACE(std::to_string(r.miles) + " nm, hearing " + std::to_string(r.hearing_nm));
+        buoy->sensors = plain;
+        if (r.hearing_nm) {
+            // The attack fixture's buoy hydrophone, a passive one rated to hear that far.
+            buoy->sensors = {AnnexArcEntry{annexdata::id::kPlainHydrophone, 0xFF}};
+            AnnexSensor* hydrophone = FindAnnexSensor(annexdata::id::kPlainHydrophone);
+            hydrophone->sensorType = static_cast<std::uint32_t>(SensorType::PassiveSonar);
+            hydrophone->maxRange_nm = r.hearing_nm;
+            ASSERT_EQ(SonobuoySpacingOf(buoy->id), r.hearing_nm * 4096);
+        }
         auto* first = new PathPoint;
         first->SetLocation(Deg(0.35, 0.45));
         auto* far = new PathPoint;
@@ -201,7 +244,7 @@ TEST_F(Game2UIFixtureTest, SonobuoyLegDropsAlongTheFirstLeg)
         LinkedList<PathPoint>::AppendChain(far, first);
         std::vector<std::uint16_t> before;
         for (Unit* u = CurrentWorld()->Units().First(); u; u = IDListOf<Unit>::Next(u)) before.push_back(u->GetId());
-        ASSERT_EQ(CreateSonobuoyLeg(first, kHelicopter, 0x10), first);
+        ASSERT_EQ(CreateSonobuoyLeg(first, kBuoyLayer, kPassive), first);
         Unit* line = nullptr;
         for (Unit* u = CurrentWorld()->Units().First(); u; u = IDListOf<Unit>::Next(u))
             if (std::find(before.begin(), before.end(), u->GetId()) == before.end()) line = u;
@@ -209,25 +252,37 @@ TEST_F(Game2UIFixtureTest, SonobuoyLegDropsAlongTheFirstLeg)
         const std::uint16_t expectedLine = line->GetId();
         EXPECT_EQ(line->TypeLetter(), 'L');
         EXPECT_EQ(line->sideId, kBlue);
+        EXPECT_EQ(line->displayFlags.Get() & 0xFE00, 0x9000);
         std::uint32_t drops = 0;
         for (PathPoint* p = first; p; p = p->Next())
             for (GameEvent* e = p->events.First(); e; e = e->Next()) {
                 auto* drop = dynamic_cast<DropSonoBuoyEvent*>(e);
                 ASSERT_NE(drop, nullptr);
                 EXPECT_EQ(drop->lineId, expectedLine);
-                EXPECT_EQ(drop->unitId, kHelicopter);
-                EXPECT_EQ(drop->buoyKind, 0x10);
+                EXPECT_EQ(drop->unitId, kBuoyLayer);
+                EXPECT_EQ(drop->buoyKind, kPassive);
                 ++drops;
             }
         EXPECT_EQ(drops, r.drops);
+        EXPECT_TRUE(far->events.Count() == 0) << "the leg's end is the next leg's business";
         PathPoint::DeletePath(first);
         CurrentWorld()->Units().Erase(line);
     }
+    buoy->sensors = plain;
     const std::uint32_t units = CurrentWorld()->Units().Count();
     auto* lone = new PathPoint;
     lone->SetLocation(Deg(0.35, 0.45));
+    EXPECT_EQ(CreateSonobuoyLeg(lone, kBuoyLayer, 0), lone);
+    EXPECT_EQ(CreateSonobuoyLeg(nullptr, kBuoyLayer, 0), nullptr);
+    EXPECT_EQ(lone->events.Count(), 0u);
+    EXPECT_EQ(CurrentWorld()->Units().Count(), units);
+    // A unit that does not exist: reported, nothing laid.
+    auto* next = new PathPoint;
+    next->SetLocation(Deg(0.45, 0.45));
+    LinkedList<PathPoint>::AppendChain(next, lone);
+    messages.clear();
     EXPECT_EQ(CreateSonobuoyLeg(lone, 999, 0), lone);
-    EXPECT_EQ(CreateSonobuoyLeg(nullptr, kHelicopter, 0), nullptr);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "CreateSonobuoyLeg:: unit nonexistant"), messages.end());
     EXPECT_EQ(lone->events.Count(), 0u);
     EXPECT_EQ(CurrentWorld()->Units().Count(), units);
     PathPoint::DeletePath(lone);

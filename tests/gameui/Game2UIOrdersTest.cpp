@@ -260,10 +260,11 @@ TEST_F(Game2UIOrdersTest, TheInterceptorListOffersControlledAircraftAndMakesTheM
     const DialogList& lines = spec->lists[0];
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].id, 12u);
-    // The name is cut at 32 characters; shorter ones are padded to 22.
-    EXPECT_EQ(lines[0].text, "A name longer than twenty-two characters, cut at 32 A name longer than twenty-two ch Minimal        "
+    // The name is cut at 32 characters; shorter ones are padded to 22. These aircraft have no class
+    // record, so the class name in front is empty (never the unit's own name again).
+    EXPECT_EQ(lines[0].text, " A name longer than twenty-two ch Minimal        "
                              "        10 nm  0 min");
-    EXPECT_EQ(lines[1].text, "P13 P13                    Loadout Broken!     "
+    EXPECT_EQ(lines[1].text, " P13                    Loadout Broken!     "
                              "   10 nm  0 min");
 
     // Nothing chosen: no mission, the close callback still runs once.

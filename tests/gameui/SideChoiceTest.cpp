@@ -2,6 +2,9 @@
 // sides are offered, what confirm and cancel leave in the world, and the difficulty masks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "Arena/GameSettings.h"
 #include "Game2UIWorld.h"
 #include "Arena/TimeCompression.h"
@@ -23,6 +26,11 @@
 #include "common/ByteWriter.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
+#include "support/TempFolder.h"
+#include "support/ProgramTestData.h"
+#include "common/IniFile.h"
+#include "common/ResourceLoader.h"
+#include "gameui/PcxPicture.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIString.h"
@@ -77,6 +85,29 @@ TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide
     EXPECT_FALSE(ShowChangesOn()) << "the change display goes off with the choice";
     RunUserEvents();
     EXPECT_EQ(CurrentSideChoice(), nullptr);
+}
+
+// A staff alert raised while the side is being chosen opens nothing until the choice: then it opens for
+// the side chosen, and one for another side goes to no window at all.
+TEST_F(SideChoiceTest, AlertsWaitForTheSideChoice)
+{
+    std::vector<std::string> windows, lines;
+    SetUICallListener([&](const UICallRecord& r) {
+        if (r.call == UICall::StaffWindow) windows.push_back(r.text);
+        if (r.call == UICall::MessageLine) lines.push_back(r.text);
+    });
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    ShowStaffAlert("Staff: Blue's contact.", 0, 1, 0, 0x100, 'S');
+    ShowStaffAlert("Staff: Red's contact.", 0, 2, 0, 0x100, 'S');
+    EXPECT_TRUE(windows.empty());
+    EXPECT_TRUE(lines.empty());
+    w->Press(SidesWindow::kConfirm);
+    RunUserEvents();
+    EXPECT_EQ(CurrentSideChoice(), nullptr);
+    EXPECT_EQ(windows, std::vector<std::string>{"Staff: Blue's contact."});
+    EXPECT_EQ(lines, std::vector<std::string>{"Staff: Blue's contact."});
+    SetUICallListener(nullptr);
 }
 
 // Confirming a side: the bases and usable facilities of other networks that can be looked for become
@@ -178,6 +209,40 @@ TEST_F(SideChoiceTest, PauseButtonActsOnlyWhileTheClockStandsAndOutcomeWindowsSa
     RunUserEvents();
     EXPECT_EQ(CurrentPauseWindow(), nullptr);
     EXPECT_EQ(TimeCompression().stopped, 1) << "an outcome window leaves the clock alone";
+}
+
+// The picture windows stand round their picture, centred on it: a 200 x 100 picture at 640 x 480 gives
+// (220, 190)-(432, 318) for the pause window; an outcome window whose title is longer than that is
+// widened round the title, still centred, its height the picture's and 28.
+TEST_F(SideChoiceTest, PictureWindowsStandRoundTheirPicture)
+{
+    std::vector<std::uint8_t> pixels(200 * 100, 3), rgb(768, 0);
+    std::vector<std::string> entries(0x12);
+    entries[0x10] = entries[0x11] = EncodePcx(pixels.data(), 200, 100, rgb.data());
+    TempFolder res("pauseres");
+    res.Write("PICTURES.RES", programdata::ResourceFileBytes(9, entries));
+    res.Write("resources.ini", "[Orvanel3]\nResDirCount=1\nResDir1=" + res.Dir() + "\n");
+    IniFile ini(res.File("resources.ini"));
+    ASSERT_EQ(ResourceLoader::Initialize(ini, "Orvanel3", res.Dir(), ""), ResourceLoader::kUsable);
+    TimeCompression().stopped = 1;
+    ModalPauseWindow* pause = OpenPauseWindow();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->screenRegion.left, 220);
+    EXPECT_EQ(pause->screenRegion.top, 190);
+    EXPECT_EQ(pause->screenRegion.right, 432);
+    EXPECT_EQ(pause->screenRegion.bottom, 318);
+    InterfaceWindowManager()->RemoveWindow(pause);
+    delete pause;
+    auto* defeat = new ModalPauseWindow(ModalPauseWindow::kDefeatPicture, ModalPauseWindow::kDefeat);
+    InterfaceWindowManager()->AddWindow(defeat);
+    const UI_REGION& r = defeat->screenRegion;
+    EXPECT_GT(r.right - r.left + 1, 8 * static_cast<int>(std::strlen(ModalPauseWindow::Title(ModalPauseWindow::kDefeat))));
+    EXPECT_LE(std::abs((r.left + r.right) - 639), 1) << "centred";
+    EXPECT_EQ(r.top, 190);
+    EXPECT_EQ(r.bottom, 318);
+    InterfaceWindowManager()->RemoveWindow(defeat);
+    delete defeat;
+    ResourceLoader::Shutdown();
 }
 
 TEST_F(SideChoiceTest, ResultWindowShowsTheOutcomeWithItsSound)

@@ -15,6 +15,9 @@
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/InterfaceSection.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -239,6 +242,16 @@ TEST_F(UI2SIDETest, SideWindowRecordIsAlwaysEighteenBytes)
     SideWindowPlacement kept{1, 2, 3, 4};
     EXPECT_FALSE(ReadSideWindowRecord(r, kept));
     EXPECT_EQ(kept, (SideWindowPlacement{1, 2, 3, 4}));
+
+    // The interface section of a file written before any side window opened carries the made
+    // placement, not four zeros: 18 00, then 120, 360, 400 and 120 on a 640 x 480 screen, then the end.
+    ByteWriter section;
+    ASSERT_TRUE(SaveInterfaceSection(section, InterfaceLayout{}, WindowScale::ForScreen(640, 480)));
+    const std::string& bytes = section.Data();
+    ASSERT_GE(bytes.size(), 18u + 16u);
+    ByteReader tail(std::string_view(bytes).substr(bytes.size() - 16 - 18));
+    EXPECT_EQ(tail.u16(), 24);
+    for (std::int32_t v : {120, 360, 400, 120}) EXPECT_EQ(tail.i32(), v);
 
 }
 

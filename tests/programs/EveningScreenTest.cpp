@@ -203,10 +203,9 @@ TEST_F(EveningLegs, TheGameBegins)
     EXPECT_TRUE(refused.empty()) << refused;
 }
 
-// Both ask for the top compression: the hour runs out, each reads an evaluation that does not say the
-// game ended early and End Scenario leads back to the lobby, where Alpha is gone; the hosted game
-// kept its after-action log.
-TEST_F(EveningLegs, BothReadTheirEvaluationsAndAreBackInTheLobby)
+// Both ask for the top compression: the hour runs out and each reads an evaluation that does not say
+// the game ended early.
+TEST_F(EveningLegs, BothReadTheirEvaluations)
 {
     TakeOver();
     if (HasFatalFailure()) return;
@@ -228,6 +227,15 @@ TEST_F(EveningLegs, BothReadTheirEvaluationsAndAreBackInTheLobby)
         ASSERT_NE(results.find(kResults), std::string::npos) << p->name << results;
         EXPECT_EQ(results.find("Terminated Before Duration"), std::string::npos) << p->name << results;
     }
+}
+
+// From the evaluation End Scenario leads each back to the lobby, where Alpha is gone; the hosted game
+// kept its after-action log.
+TEST_F(EveningLegs, BothAreBackInTheLobby)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    constexpr const char* kResults = "End of Scenario Evaluation";
     for (Player* p : Both()) {
         // The windows over the evaluation first: each closed by its Continue.
         for (int closed = 0; closed < 6; ++closed) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -48,6 +49,7 @@ protected:
         ASSERT_FALSE(scenario.empty()) << error;
         // Where "Save Game" would write: a folder, so the save fails.
         std::filesystem::create_directories(folder.Dir() + "SCENARIO/Sample.SAV");
+        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
     }
     /// The game started on a scenario of the folder, its window found and focused.
     void Start(const std::string& scenarioName)
@@ -66,6 +68,10 @@ protected:
     {
         driver.reset();
         game.reset();
+        if (labels) {
+            EXPECT_EQ(labels->Cut(), "") << "labels the game drew cut by their boxes";
+        }
+        labels.reset();
         reader.reset();
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
@@ -86,6 +92,7 @@ protected:
     void Click(int x, int y) { driver->Click(x, y); }
 
     TempFolder folder{"framescreen"};
+    std::unique_ptr<LabelLog> labels;
     std::string scenario;  ///< the sample's path
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> game;

@@ -71,6 +71,7 @@
 #include "gameui/SideSelection.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/UnitStatusWindow.h"
+#include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -145,10 +146,16 @@ protected:
         Game().latLonIncrement = 5;
         Game().mapRangeRings = sample::kMapRangeRings;
         Game().symbolSet = 1;
+        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
     }
     void TearDown() override
     {
         run.reset();
+        if (labels) {
+            EXPECT_EQ(labels->Cut(), "") << "labels the game drew cut by their boxes";
+        }
+        labels.reset();
+
         DestroyInterface();
         FreeSymbolSet();
         CloseCurrentSession();
@@ -212,7 +219,30 @@ protected:
             << "the map never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
     }
 
+    /// The main map's tool-bar button of an action type as the same window here has it (null without one).
+    UI_WINDOW_OBJECT* ToolBarButton(int type) const
+    {
+        for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                    if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == type) return b;
+        return nullptr;
+    }
+    /// Clicks a button where its label reads in the game's window (the status board rises on a short
+    /// screen to show all its rows, so its buttons stand where those rows put them); false when the label
+    /// does not show.
+    bool ClickLabel(const std::string& label)
+    {
+        ScreenDriver& driver = *run->driver;
+        const std::vector<TextLine> lines = driver.Lines(driver.Whole(), ScreenDriver::Has(label), std::chrono::seconds(10));
+        const auto [x, y] = ScreenDriver::Find(lines, label);
+        if (x < 0) return false;
+        driver.Click(x + 8, y, 20, 460);
+        return true;
+    }
+
     TempFolder folder{"mapsample"};
+    std::unique_ptr<LabelLog> labels;
     std::string scenario;
     MemoryGraphics memory;
     ScriptedInputSource input;
@@ -554,17 +584,7 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
 
     // The Zoom button on the tool bar, then a box dragged over the map: zoom map 1.
     // The button stands where the same window here has it.
-    auto buttonOf = [](UIW_WINDOW& w, auto want) -> UI_WINDOW_OBJECT* {
-        for (UI_WINDOW_OBJECT* o = w.First(); o; o = UIW_WINDOW::Next(o))
-            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                    if (want(b)) return b;
-        return nullptr;
-    };
-    UI_WINDOW_OBJECT* zoomButton = buttonOf(*map, [](UI_WINDOW_OBJECT* b) {
-        auto* a = dynamic_cast<Action_Button*>(b);
-        return a && a->Type() == Action_Button::kZoomBox;
-    });
+    UI_WINDOW_OBJECT* zoomButton = ToolBarButton(Action_Button::kZoomBox);
     ASSERT_NE(zoomButton, nullptr);
     const int x0 = client.left + 150, y0 = client.top + 60, x1 = client.left + 330, y1 = client.top + 170;
     auto step = [](const std::vector<std::string>& args) {
@@ -652,10 +672,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
         for (int i = 0; i < 10 && same(keyed, opened); ++i) keyed = zoomPixels();
     }
     EXPECT_FALSE(same(keyed, opened)) << "Alt+Z did not zoom";
-    UI_WINDOW_OBJECT* plus = buttonOf(*zoom, [](UI_WINDOW_OBJECT* b) {
-        auto* z = dynamic_cast<Zoom_Button*>(b);
-        return z && z->value == 1;
-    });
+    UI_WINDOW_OBJECT* plus = nullptr;
+    for (UI_WINDOW_OBJECT* o = zoom->First(); o && !plus; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b && !plus; b = UIW_WINDOW::Next(b))
+                if (auto* z = dynamic_cast<Zoom_Button*>(b); z && z->value == 1) plus = b;
     ASSERT_NE(plus, nullptr);
     std::vector<Rgb> clicked = keyed;
     for (int attempt = 0; attempt < 3 && same(clicked, keyed); ++attempt) {
@@ -835,11 +856,7 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     }
     ASSERT_GT(boxAfter, boxBefore + 4) << "the carrier is selected";
     // The Form button where the same window here has it.
-    UI_WINDOW_OBJECT* form = nullptr;
-    for (UI_WINDOW_OBJECT* o = map->First(); o && !form; o = UIW_WINDOW::Next(o))
-        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-            for (UI_WINDOW_OBJECT* b = bar->First(); b && !form; b = UIW_WINDOW::Next(b))
-                if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) form = b;
+    UI_WINDOW_OBJECT* form = ToolBarButton(Action_Button::kFormation);
     ASSERT_NE(form, nullptr);
     driver.Click((form->screenRegion.left + form->screenRegion.right) / 2, (form->screenRegion.top + form->screenRegion.bottom) / 2);
     // The program's first formation window: number 1.
@@ -849,21 +866,36 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     EXPECT_TRUE(reader.SaveScreenshot(window, "formation"));
 }
 
+// The first press on a tool-bar button after the load acts: one click on the map preferences button
+// opens "Map Preferences" (no second try), and Esc closes it.
+TEST_F(MapSampleScreen, TheFirstToolBarPressAfterTheLoadActs)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    const UI_WINDOW_OBJECT* prefs = ToolBarButton(Action_Button::kMapPrefs);
+    ASSERT_NE(prefs, nullptr);
+    const UI_REGION at = prefs->screenRegion;
+    StartGame();
+    if (HasFatalFailure()) return;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    // The window settles into focus before the first click (a click too soon after it can be lost).
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    driver.Click((at.left + at.right) / 2, (at.top + at.bottom) / 2, 20, 460);
+    const std::string shown = driver.Screen(ScreenDriver::Has("Map Preferences"), std::chrono::seconds(20));
+    ASSERT_NE(shown.find("Map Preferences"), std::string::npos) << shown;
+    EXPECT_TRUE(run->reader.SaveScreenshot(run->window, "map-preferences"));
+    driver.Keys({"Escape"});
+    const std::string closed = driver.Screen(ScreenDriver::Lacks("Map Preferences"), std::chrono::seconds(20));
+    EXPECT_EQ(closed.find("Map Preferences"), std::string::npos) << closed;
+}
+
 // The unit status board from the Window menu: a clicked ship's rows under "Unit Status", its REPORT with
 // the mount header, then the Red boat's contact under "Contact Status".
 TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContact)
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    // The REPORT button where the same board here has it.
-    UI_REGION reportButton{};
-    {
-        Unit_Status_Window* here = OpenUnitStatusWindow();
-        ASSERT_NE(here, nullptr);
-        reportButton = here->ReportButton()->screenRegion;
-        InterfaceWindowManager()->RemoveWindow(here);
-        delete here;
-    }
     StartGame();
     if (HasFatalFailure()) return;
     XWindowReader& reader = run->reader;
@@ -871,13 +903,20 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
-                                  Unit_Status_Window::kBottom - Unit_Status_Window::kTop};
-    // A click on the map brings the map forward: the board comes back in front from the Window menu.
+    // The board stands in the right column; on this short screen it rises as far as its rows need.
+    const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, 22, Unit_Status_Window::kWidth, kHeight - 22};
+    // The board stays in front of the map; the Window menu brings it back once closed.
     auto showBoard = [&](int x, int y, const std::string& want, int tries = 3) {
         std::string text;
         for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
-            // The board may stand over the point: the map's title bar brings the map forward first.
+            // Where the board stands over the point, a press on its title gives it the keys and Esc closes it.
+            const auto [titleX, titleY] =
+                ScreenDriver::Find(driver.Lines(board, ScreenDriver::Has("Status"), std::chrono::seconds(1)), "Status");
+            if (titleX >= 0 && x >= board.left && x < board.left + board.width && y >= titleY - 8) {
+                driver.Click(titleX, titleY, 20, 460);
+                driver.Keys({"Escape"});
+                driver.Text(board, ScreenDriver::Lacks("Status"), nullptr, std::chrono::seconds(10));
+            }
             driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
             driver.Click(x, y, 20, 460);
             if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
@@ -893,7 +932,7 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
         EXPECT_NE(shown.find(label), std::string::npos) << label << " in: " << shown;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/unit-status"));
 
-    driver.Click((reportButton.left + reportButton.right) / 2, (reportButton.top + reportButton.bottom) / 2, 20, 460);
+    ASSERT_TRUE(ClickLabel("REPORT")) << shown;
     const std::string report = driver.Screen(ScreenDriver::Has("MOUNT NAME"), std::chrono::seconds(30));
     EXPECT_NE(report.find("MOUNT NAME"), std::string::npos) << report;
     EXPECT_NE(report.find(carrier->name + " Status Report"), std::string::npos) << report;
@@ -944,13 +983,8 @@ TEST_F(MapSampleScreen, DatabaseOnTheCarrierOpensThePlatformDisplayAndItsPicture
     OpenHere();
     if (HasFatalFailure()) return;
     // The buttons where the same windows here have them.
-    UI_REGION databaseButton{}, pictureButton{}, mountsButton{};
+    UI_REGION pictureButton{}, mountsButton{};
     {
-        Unit_Status_Window* here = OpenUnitStatusWindow();
-        ASSERT_NE(here, nullptr);
-        databaseButton = here->DatabaseButton()->screenRegion;
-        InterfaceWindowManager()->RemoveWindow(here);
-        delete here;
         Display_Window* display = OpenPlatformDisplay(std::nullopt, 0);
         ASSERT_NE(display, nullptr);
         pictureButton = display->ButtonOf(Display_Window::kPicture)->screenRegion;
@@ -978,8 +1012,7 @@ TEST_F(MapSampleScreen, DatabaseOnTheCarrierOpensThePlatformDisplayAndItsPicture
         driver.Click(ship.x, ship.y, 20, 460);
         if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
         if (driver.Screen(ScreenDriver::Has(carrier->name), std::chrono::seconds(15)).find(carrier->name) == std::string::npos) continue;
-        const auto [x, y] = middle(databaseButton);
-        driver.Click(x, y, 20, 460);
+        if (!ClickLabel("DATABASE")) continue;
         shown = driver.Screen(ScreenDriver::Has(want), std::chrono::seconds(15));
     }
     ASSERT_NE(shown.find(want), std::string::npos) << shown;
@@ -1047,13 +1080,8 @@ TEST_F(MapSampleScreen, PictureWithTheMediaWidgetShowsTheViewerAndMountsClosesIt
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    UI_REGION databaseButton{}, pictureButton{}, mountsButton{};
+    UI_REGION pictureButton{}, mountsButton{};
     {
-        Unit_Status_Window* here = OpenUnitStatusWindow();
-        ASSERT_NE(here, nullptr);
-        databaseButton = here->DatabaseButton()->screenRegion;
-        InterfaceWindowManager()->RemoveWindow(here);
-        delete here;
         Display_Window* display = OpenPlatformDisplay(std::nullopt, 0);
         ASSERT_NE(display, nullptr);
         pictureButton = display->ButtonOf(Display_Window::kPicture)->screenRegion;
@@ -1093,8 +1121,7 @@ TEST_F(MapSampleScreen, PictureWithTheMediaWidgetShowsTheViewerAndMountsClosesIt
         driver.Click(ship.x, ship.y, 20, 460);
         if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
         if (driver.Screen(ScreenDriver::Has(carrier->name), std::chrono::seconds(15)).find(carrier->name) == std::string::npos) continue;
-        const auto [x, y] = middle(databaseButton);
-        driver.Click(x, y, 20, 460);
+        if (!ClickLabel("DATABASE")) continue;
         shown = driver.Screen(ScreenDriver::Has(want), std::chrono::seconds(15));
     }
     ASSERT_NE(shown.find(want), std::string::npos) << shown;
@@ -1472,10 +1499,7 @@ TEST_F(MapSampleScreen, ClicksInTheFormationWindowDrawTheCarriersPatrolSector)
     XYPoint east, west;
     int zoomSteps = 0;
     {
-        for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
-            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                    if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) formButton = b->screenRegion;
+        if (UI_WINDOW_OBJECT* b = ToolBarButton(Action_Button::kFormation)) formButton = b->screenRegion;
         SetSelectedUnitId(sample::kCarrier);
         Form_Window* here = OpenFormationWindow(*map);
         ASSERT_NE(here, nullptr);

@@ -11,11 +11,13 @@
 // The media viewer and its widget are set up beside the game as tools/play sets them: in the first run
 // Window > Platform Display shows the carrier's sheet, Picture shows its class picture in the viewer's
 // own window, and Esc on the display closes the viewer with it.
-// Writes screens/play-through/NN-<screen>.png.
+// Writes screens/play-through/NN-<screen>.png; at each of them the game's label log (ORVANEL_LABEL_LOG)
+// must name no label drawn cut by its box at 640 x 480.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
 #include "common/ResourceLoader.h"
+#include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
@@ -71,6 +75,8 @@ protected:
             if (const char* was = std::getenv(name)) keptEnvironment.emplace_back(name, was);
         ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", folder.Path().string().c_str(), 1);
+        // The game writes each label it draws cut by its box to this file: every screen shot is read for it.
+        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
         void* lib = ::dlopen(ORVANEL_ZELMAR, RTLD_NOW);
         ASSERT_NE(lib, nullptr) << ::dlerror();
         auto reg = reinterpret_cast<std::int32_t (*)()>(::dlsym(lib, "DllRegisterServer"));
@@ -112,7 +118,15 @@ protected:
         }
         return {-1, -1};
     }
-    void Shot(const std::string& name) { EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name)); }
+    /// The screen as a PNG under screens/play-through/, and no label of it drawn cut (the game's own
+    /// label log, which names the window and the text, has nothing new).
+    void Shot(const std::string& name)
+    {
+        EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name));
+        const std::string cut = labels->Cut();
+        EXPECT_EQ(cut.size(), cutSeen) << "labels drawn cut by " << name << ":\n" << cut.substr(std::min(cutSeen, cut.size()));
+        cutSeen = cut.size();
+    }
     /// The class picture as the game's decoder reads it from the folder's resource files.
     std::unique_ptr<PcxPicture> DecodeHere(std::uint32_t key)
     {
@@ -167,9 +181,17 @@ protected:
         driver->Text(driver->Bar(), ScreenDriver::Has("Window"), &barLines);
         const auto [wx, wy] = ScreenDriver::Find(barLines, "Window");
         ASSERT_GE(wx, 0);
+        // Read in the pull-down's own column: once shown, the status bar stands beside it on rows that do
+        // not line up with the items', and rows read across both come out garbled.
+        const ScreenDriver::Box column{wx - 12, 0, 180, kHeight / 2};
         std::vector<TextLine> items;
-        const std::string menu = driver->OpenPullDown(wx + 4, ScreenDriver::Has("Status Bar"), &items);
+        std::string menu;
+        for (int attempt = 0; attempt < 3 && menu.find("Status Bar") == std::string::npos; ++attempt) {
+            driver->Click(wx + 4, driver->Bar().height / 2);
+            menu = driver->Text(column, ScreenDriver::Has("Status Bar"), &items, std::chrono::seconds(10));
+        }
         const auto [bx, by] = ScreenDriver::Find(items, "Status Bar", 12);
+        if (bx < 0) Shot("status-bar-missing");
         ASSERT_GE(bx, 0) << menu;
         driver->Click(bx + 8, by);
     }
@@ -235,15 +257,34 @@ protected:
         ASSERT_GE(cx, 0);
         driver->Click(cx, cy);
         // The log's five rows show the level's lines and the sample's first ones (the staff's report, the
-        // idle oiler), which come once the load is done and push its last line out of sight.
-        const std::string playing = driver->Screen(ScreenDriver::Has(sample::kStaffReport));
+        // idle oiler), which come once the load is done and push its last line out of sight; the game is on
+        // once the side choice is gone too.
+        const std::string playing = driver->Screen([](const std::string& t) {
+            return t.find(sample::kStaffReport) != std::string::npos && t.find("Choose Side") == std::string::npos;
+        });
         EXPECT_NE(playing.find(sample::kStaffReport), std::string::npos) << playing;
+        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
         // The Window menu's Status Bar: the game's clock and compression.
         ShowStatusBar();
         const std::string bar = driver->Screen(ScreenDriver::Has("Compression:"));
         EXPECT_NE(bar.find("Compression:"), std::string::npos) << "the status bar: " << bar;
         EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
-        if (hard) Shot("05-game");
+        if (!hard) return;
+        Shot("05-game");
+        // Each pull-down of the bar, shot (and its labels checked) while it is open; Esc closes it.
+        const std::vector<std::pair<std::string, std::string>> pullDowns = {
+            {"Game", "Save As"}, {"View", "Mouseover Display"}, {"Mission", "Create Mission"}, {"Window", "Status Bar"}};
+        for (const auto& [title, item] : pullDowns) {
+            std::vector<TextLine> barLines;
+            driver->Text(driver->Bar(), ScreenDriver::Has(title), &barLines);
+            const int x = ScreenDriver::Find(barLines, title).first;
+            ASSERT_GE(x, 0) << title;
+            const std::string menu = driver->OpenPullDown(x + 4, ScreenDriver::Has(item));
+            EXPECT_NE(menu.find(item), std::string::npos) << title << ": " << menu;
+            Shot("05-menu-" + title);
+            driver->Keys({"Escape"});
+            driver->Screen(ScreenDriver::Lacks(item), std::chrono::seconds(10));
+        }
     }
     /// "End Scenario" in the evaluation: the start screen again; Alt+X and Enter: the program ends with 0.
     void EndScenarioAndExit(const std::vector<TextLine>& endLines, const std::string& evaluation, const std::string& shot)
@@ -270,6 +311,8 @@ protected:
     std::unique_ptr<ScreenDriver> driver;
     unsigned long window = 0;
     std::vector<std::pair<std::string, std::string>> keptEnvironment;
+    std::unique_ptr<LabelLog> labels;
+    std::size_t cutSeen = 0;
 };
 
 TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecordingBack)
@@ -315,8 +358,12 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     ASSERT_FALSE(named.empty()) << board;
     EXPECT_NE(board.find("Unit Status"), std::string::npos) << board;
     Shot("06-unit-board");
-    // The board's REPORT button (its caption does not read back), where the board stands on this screen.
-    driver->Click(kWidth - 250 + 173, 122 + 36);
+    // The board's REPORT button where its caption reads (the board rises on this short screen to show its rows).
+    std::vector<TextLine> boardLines;
+    driver->Text(driver->Whole(), ScreenDriver::Has("REPORT"), &boardLines, std::chrono::seconds(10));
+    const auto [reportX, reportY] = ScreenDriver::Find(boardLines, "REPORT");
+    ASSERT_GE(reportX, 0) << board;
+    driver->Click(reportX + 8, reportY);
     const std::string report = driver->Screen(ScreenDriver::Has(named + " Status Report"));
     EXPECT_NE(report.find(named + " Status Report"), std::string::npos) << report;
     Shot("07-report");
@@ -420,7 +467,10 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     EXPECT_EQ(resumed.find("Game Paused"), std::string::npos) << resumed;
 
     // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
-    ASSERT_TRUE(driver->ChooseMenuItem("Game", "Save As"));
+    if (!driver->ChooseMenuItem("Game", "Save As")) {
+        Shot("save-as-missing");
+        FAIL() << "no Save As in the Game pull-down: " << driver->Screen(ScreenDriver::Has("Save As"), std::chrono::seconds(1));
+    }
     std::vector<TextLine> saveLines;
     const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
     Shot("11-save-as");

@@ -11,11 +11,8 @@
 // Writes screens/scenario-editor/journey-*.png.
 #include "programs/ScenarioEditorScreens.h"
 
-#include "Arena/EditorBuild.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/GameFile.h"
-#include "gameui/InterfaceSection.h"
-#include "gameui/MessageWindow.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/VictoryManager.h"
 #include "scenario/VictoryThings.h"
@@ -51,15 +48,7 @@ bool WriteFightScenario(const std::string& scenarioFolder)
     bool ok = LoadScenarioFile(path);
     if (ok) {
         for (Side* s = CurrentWorld()->Sides().Sides().First(); s; s = SideList::Next(s)) s->victory.SetRoot(nullptr);
-        EditorBuildScope editor;
-        // The message log where the sample writer puts it: across the bottom of a 640 x 480 screen.
-        MessageLogRecord record;
-        record.left = 0, record.top = 354, record.width = 640, record.height = 126;
-        record.iconLeft = 0, record.iconTop = 424, record.iconWidth = 72, record.iconHeight = 54;
-        record.text = "Halyard has Corvina in sight.\n";
-        SetOffScreenMessageLogRecord(record);
-        ok = SaveGameFile(path);
-        SetOffScreenMessageLogRecord(std::nullopt);
+        ok = SaveAsTheEditorDoes(path, "Halyard has Corvina in sight.\n");
     }
     ScenarioHeader::SetEditorRules(false);
     CloseCurrentSession();
@@ -90,32 +79,6 @@ protected:
         driver->Focus();
         screen = driver.get();
         return window;
-    }
-    /// Scenario > Edit Sides, the side `name` picked in the list (it becomes the current side), Ok. The
-    /// list's row is the line that starts with the name (the briefing beside it may name the side too).
-    bool PickSide(ScreenDriver& screen, const std::string& name)
-    {
-        if (!OpenMenuItem(screen, "Scenario", "Edit Sides", "Edit Sides")) return false;
-        const int list = LineOf(screen, "Edit Sides");
-        if (list < 0) return false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            std::vector<TextLine> lines;
-            screen.Text(screen.Whole(), ScreenDriver::Has(name), &lines, std::chrono::seconds(5));
-            int x = -1, y = -1;
-            for (const TextLine& l : lines) {
-                const std::size_t first = l.text.find_first_not_of(' ');
-                if (l.y < list + 8 || first == std::string::npos || l.text.compare(first, name.size(), name) != 0) continue;
-                if (first + name.size() < l.text.size() && l.text[first + name.size()] != ' ') continue;
-                x = l.columns[first] + 4, y = l.y + 8;
-                break;
-            }
-            if (x < 0) return false;
-            screen.Click(x, y, 8, kHeight - 40);
-            // The chosen row shows the side's briefing: the click was taken.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8)) return true;
-        }
-        return false;
     }
     /// Selects the unit at (x, y), presses the main map's Path button, clicks the first point and
     /// double-clicks the second, which ends the path.
@@ -165,24 +128,9 @@ TEST_F(ScenarioEditorJourney, ANewScenarioFromTheScenarioFoldersWorldFilesIsSave
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
     ASSERT_TRUE(screen.DismissStartRequester());
-    // Scenario > New Scenario: the first item, just under the bar's own line.
-    std::string form;
-    for (int attempt = 0; attempt < 3 && form.find("Scenario Data Selection") == std::string::npos; ++attempt) {
-        const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
-        ASSERT_GE(sx, 0);
-        std::vector<TextLine> lines;
-        screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
-        const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
-        if (nx < 0) continue;
-        screen.Click(nx + 8, ny);
-        form = screen.Screen(ScreenDriver::Has("Scenario Data Selection"), std::chrono::seconds(15));
-    }
+    const std::string form = OpenCreatorForm(screen);
     ASSERT_NE(form.find("Scenario Data Selection"), std::string::npos) << form;
-    ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 1, "1"));
-    ASSERT_TRUE(Fill(screen, "Northern Latitude(-89..90)", 0, "20"));
-    ASSERT_TRUE(Fill(screen, "Southern Latitude(-90..89)", 0, "14"));
-    ASSERT_TRUE(Fill(screen, "Eastern Longitude(-179..180)", 0, "-64"));
-    ASSERT_TRUE(Fill(screen, "Western Longitude(-180..179)", 0, "-80"));
+    ASSERT_TRUE(FillCreatorForm(screen, 20, 14, -64, -80, 1));
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/journey-1-creator"));
     ASSERT_TRUE(Press(screen, "Ok", ScreenDriver::Lacks("Scenario Data Selection"))) << lastScreen;
     const std::string made = screen.Screen(ScreenDriver::Has("Main Map"), std::chrono::seconds(30));

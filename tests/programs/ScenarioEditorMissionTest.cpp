@@ -157,11 +157,6 @@ TEST_F(ScenarioEditorMission, ADurationMadeOnScreenIsTheScenariosOneEnd)
     EXPECT_FALSE(PlayAndCheck("Made", {"Blue", "Red"}).empty());
 
     ASSERT_NO_FATAL_FAILURE(ReadBackMade());
-    int ends = 0;
-    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::TimesUp)); e; e = FindNextEvent(e, Code(EventType::TimesUp))) {
-        ++ends;
-        EXPECT_EQ(e->GetTime(), 2u * 3600u);
-    }
-    EXPECT_EQ(ends, 1);
+    ExpectOneEndAt(2u * 3600u);
     CloseCurrentSession();
 }

@@ -19,6 +19,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/EditorBuild.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
@@ -28,6 +29,8 @@
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
 #include "annex/AnnexLists.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/MessageWindow.h"
 #include "programs/ProgramRun.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -49,6 +52,21 @@ inline int RunGame(const std::string& folder, const std::string& args)
     const std::string command = "cd '" + folder + "' && timeout 300 '" + std::string(ORVANEL3_BINARY) + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Saves the open world to `path` as the editor saves a scenario, its message log where the sample
+/// writer puts it (across the bottom of a 640 x 480 screen): a leg's starting file.
+inline bool SaveAsTheEditorDoes(const std::string& path, const std::string& logText)
+{
+    EditorBuildScope editor;
+    MessageLogRecord record;
+    record.left = 0, record.top = 354, record.width = 640, record.height = 126;
+    record.iconLeft = 0, record.iconTop = 424, record.iconWidth = 72, record.iconHeight = 54;
+    record.text = logText;
+    SetOffScreenMessageLogRecord(record);
+    const bool ok = SaveGameFile(path);
+    SetOffScreenMessageLogRecord(std::nullopt);
+    return ok;
 }
 
 class ScenarioEditorEndToEnd : public WorldFixture {
@@ -190,6 +208,33 @@ protected:
         ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
         EXPECT_EQ(loaded.find("Choose Side"), std::string::npos) << loaded;
     }
+    /// Scenario > New Scenario (the first item, just under the bar's own line) until the creator's form
+    /// shows; its text.
+    std::string OpenCreatorForm(ScreenDriver& screen)
+    {
+        std::string form;
+        for (int attempt = 0; attempt < 3 && form.find("Scenario Data Selection") == std::string::npos; ++attempt) {
+            const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
+            if (sx < 0) continue;
+            std::vector<TextLine> lines;
+            screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
+            const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
+            if (nx < 0) continue;
+            screen.Click(nx + 8, ny);
+            form = screen.Screen(ScreenDriver::Has("Scenario Data Selection"), std::chrono::seconds(15));
+        }
+        return form;
+    }
+    /// The creator's form filled with the box (north, south, east, west degrees) and, unless 0, the
+    /// duration's hours; true once each field reads what was typed.
+    bool FillCreatorForm(ScreenDriver& screen, int north, int south, int east, int west, int hours)
+    {
+        return (hours == 0 || Fill(screen, "(dd:hh:mm):", 1, std::to_string(hours))) &&
+               Fill(screen, "Northern Latitude(-89..90)", 0, std::to_string(north)) &&
+               Fill(screen, "Southern Latitude(-90..89)", 0, std::to_string(south)) &&
+               Fill(screen, "Eastern Longitude(-179..180)", 0, std::to_string(east)) &&
+               Fill(screen, "Western Longitude(-180..179)", 0, std::to_string(west));
+    }
     /// Clicks the word where it stands (from `fromY` down) until the screen reads as `done` wants; a
     /// lost click is tried again. False when the word is not there or `done` never holds.
     bool ClickWord(ScreenDriver& screen, const std::string& word, int fromY, const ScreenDriver::Want& done)
@@ -250,10 +295,10 @@ protected:
         lastScreen = screen.Text(screen.Whole(), ScreenDriver::Has(words), &lines, std::chrono::seconds(5));
         return ScreenDriver::Find(lines, words, fromY).second;
     }
-    /// Scenario > Edit Sides: each name added ("Add Side", "Enter New Side Name"), then each side in
-    /// turn picked in the list and made hostile toward the others (Postures, Hostile, Ok), Ok. The last
-    /// side picked is the current side. Writes `png`-sides and `png`-postures.
-    bool AddHostileSides(ScreenDriver& screen, const std::vector<std::string>& names, const std::string& png)
+    /// Scenario > Edit Sides: each name added ("Add Side", "Enter New Side Name"), then, when `hostile`,
+    /// each side in turn picked in the list and made hostile toward the others (Postures, Hostile, Ok),
+    /// Ok. The last side added or picked is the current side. Writes `png`-sides and `png`-postures.
+    bool AddHostileSides(ScreenDriver& screen, const std::vector<std::string>& names, const std::string& png, bool hostile = true)
     {
         if (!OpenMenuItem(screen, "Scenario", "Edit Sides", "Edit Sides")) return false;
         for (const std::string& name : names) {
@@ -264,7 +309,7 @@ protected:
             if (lastScreen.find("Enter New Side Name") != std::string::npos) return false;
         }
         reader->SaveScreenshot(screen.Window(), png + "-sides");
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t i = 0; hostile && i < names.size(); ++i) {
             // The list stands first under the window's title.
             const int list = LineOf(screen, "Edit Sides");
             if (list < 0 || !Press(screen, names[i], ScreenDriver::Has("Edit Sides"), list + 8)) return false;
@@ -279,6 +324,32 @@ protected:
         }
         const int list = LineOf(screen, "Edit Sides");
         return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);
+    }
+    /// Scenario > Edit Sides, the side `name` picked in the list (it becomes the current side), Ok. The
+    /// list's row is the line that starts with the name (the briefing beside it may name the side too).
+    bool PickSide(ScreenDriver& screen, const std::string& name)
+    {
+        if (!OpenMenuItem(screen, "Scenario", "Edit Sides", "Edit Sides")) return false;
+        const int list = LineOf(screen, "Edit Sides");
+        if (list < 0) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::vector<TextLine> lines;
+            screen.Text(screen.Whole(), ScreenDriver::Has(name), &lines, std::chrono::seconds(5));
+            int x = -1, y = -1;
+            for (const TextLine& l : lines) {
+                const std::size_t first = l.text.find_first_not_of(' ');
+                if (l.y < list + 8 || first == std::string::npos || l.text.compare(first, name.size(), name) != 0) continue;
+                if (first + name.size() < l.text.size() && l.text[first + name.size()] != ' ') continue;
+                x = l.columns[first] + 4, y = l.y + 8;
+                break;
+            }
+            if (x < 0) return false;
+            screen.Click(x, y, 8, kHeight - 40);
+            // The chosen row shows the side's briefing: the click was taken.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8)) return true;
+        }
+        return false;
     }
     /// The View Selection window's Current Side: unless the box shows `name`, its drop-down opened and
     /// its row `row` (0 first, the sides in their list's order) clicked, until the box reads `name`.
@@ -616,6 +687,16 @@ protected:
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO", ec)) lastScreen += "\nin SCENARIO: " + e.path().filename().string();
         return "";
+    }
+    /// The open world ends once, `seconds` in (one TimesUp event).
+    static void ExpectOneEndAt(std::uint32_t seconds)
+    {
+        int ends = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::TimesUp)); e; e = FindNextEvent(e, Code(EventType::TimesUp))) {
+            ++ends;
+            EXPECT_EQ(e->GetTime(), seconds);
+        }
+        EXPECT_EQ(ends, 1);
     }
     /// A unit of the open world, placed or queued to come at the start: kind letter, side, class, and
     /// where it is (starts) in degrees.

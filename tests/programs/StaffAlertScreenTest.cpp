@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gameui/StaffWindow.h"
+#include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -53,6 +54,7 @@ protected:
         std::string error;
         ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
         server = std::make_unique<XvfbServer>();
+        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
         game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Sample.scn"});
         ASSERT_GT(game->Pid(), 0);
         reader = std::make_unique<XWindowReader>();
@@ -65,6 +67,10 @@ protected:
     void TearDown() override
     {
         game.reset();
+        if (labels) {
+            EXPECT_EQ(labels->Cut(), "") << "labels the game drew cut by their boxes";
+        }
+        labels.reset();
         reader.reset();
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
@@ -112,6 +118,7 @@ protected:
     }
 
     TempFolder folder{"staffalertscreen"};
+    std::unique_ptr<LabelLog> labels;
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;

@@ -28,7 +28,7 @@ inline constexpr int kSmallUnits = 150, kFullUnits = 1000, kDoubleUnits = 2000;
 inline bool HasDigests(int units) { return units == kSmallUnits || units == kFullUnits || units == kDoubleUnits; }
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"26c914fea30b250f005027d928abb3e9c451a040f2265efb657a527c86cb4d66",
+    static const Digests small{"1324703f2b271c93c1645269fc448edcc46ab1ca2a21f13f64d8da196edfe876",
                                "c09f5f6036dd2a9e6c7d612895f368ddd09091896fc3ac1a7598100b6c06507b"};
     static const Digests full{"21dc56c42e5d97e34a60fc38bf28fe445384be1100c736db883d86205300d0fd",
                               "98ca4821d86c07ad01b50c430f08b315048a628fcebac29516e47555cb17884e"};

@@ -101,6 +101,14 @@ public:
         return groups[group].count(who) != 0;
     }
 
+    /// Whether everything sent to the group was taken (the session's thread takes it under the lock).
+    bool Drained(const std::string& group)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        const auto it = inbox.find(group);
+        return it == inbox.end() || it->second.empty();
+    }
+
     std::mutex lock;
     std::map<std::string, std::deque<std::pair<std::string, std::string>>> inbox;
     std::map<std::string, std::set<std::string>> groups;

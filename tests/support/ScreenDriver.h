@@ -99,25 +99,50 @@ public:
         RunCommand({"xdotool", "type", "--window", m_id, "--delay", "120", text});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    /// Moves the pointer to window coordinates and waits until the program has read it there. The
+    /// program draws its own pointer: once it has read the move, the pixels round the new place change
+    /// (its pointer, or a hover change) and so do those round the old one (its pointer gone). Both are
+    /// read once the window has settled (two reads alike), so a window still drawing does not pass for
+    /// the move. A press sent before the program has read the move is taken where the pointer stood.
+    void MoveTo(int x, int y)
+    {
+        if (x == m_pointerX && y == m_pointerY) return;
+        const int oldX = m_pointerX, oldY = m_pointerY;
+        std::vector<Rgb> there, here;
+        const bool settled = !m_pointerUnseen && Settled(x, y, oldX, oldY, there, here);
+        RunCommand({"xdotool", "mousemove", "--window", m_id, "--sync", std::to_string(x), std::to_string(y)});
+        m_pointerX = x;
+        m_pointerY = y;
+        if (!settled) {  // a program that shows no pointer, or a window that never settles: the old pause
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return;
+        }
+        bool arrived = false, left = oldX < 0;
+        std::vector<Rgb> now;
+        for (const auto deadline = Clock::now() + std::chrono::seconds(3); Clock::now() < deadline && !(arrived && left);) {
+            if (!m_reader.Capture(m_window, m_captureWidth, m_captureHeight, m_capture)) break;
+            arrived = arrived || !Same(Around(x, y), there);
+            left = left || !Same(Around(oldX, oldY), here);
+            if (!(arrived && left)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!arrived) m_pointerUnseen = true;
+    }
     /// A left click at window coordinates, then the pointer moved off to (parkX, parkY).
     void Click(int x, int y, int parkX = 620, int parkY = 300)
     {
-        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        MoveTo(x, y);
         // Held across a few of the program's mouse polls: a press and release within one would be missed.
         RunCommand({"xdotool", "mousedown", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         RunCommand({"xdotool", "mouseup", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         // The pointer off the words it opened, so they read whole.
-        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Park(parkX, parkY);
     }
     /// Two left clicks at window coordinates, released within the kit's double-click interval.
     void DoubleClick(int x, int y, int parkX = 620, int parkY = 300)
     {
-        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        MoveTo(x, y);
         for (int k = 0; k < 2; ++k) {
             RunCommand({"xdotool", "mousedown", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -125,8 +150,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Park(parkX, parkY);
     }
     /// Clicks the bar title standing at x, then the whole window's text once its pull-down shows what
     /// `want` asks. A click whose pull-down does not show within ten seconds is tried again, three times
@@ -173,8 +197,49 @@ public:
     static constexpr auto kPatience = std::chrono::seconds(120);
 
 private:
+    void Park(int x, int y) { MoveTo(x, y); }
+    /// The pixels where any of the program's pointers would show with its hot spot at (x, y), from the
+    /// last capture.
+    std::vector<Rgb> Around(int x, int y) const
+    {
+        std::vector<Rgb> box;
+        for (int py = y - 4; py <= y + 8; ++py)
+            for (int px = x - 4; px <= x + 4; ++px)
+                if (px >= 0 && py >= 0 && px < m_captureWidth && py < m_captureHeight)
+                    box.push_back(m_capture[static_cast<std::size_t>(py) * m_captureWidth + px]);
+        return box;
+    }
+    /// What is round (x, y) and round (oldX, oldY) once two reads 20 ms apart agree (at most a second);
+    /// false when they never do or the window cannot be read.
+    bool Settled(int x, int y, int oldX, int oldY, std::vector<Rgb>& there, std::vector<Rgb>& here)
+    {
+        if (!m_reader.Capture(m_window, m_captureWidth, m_captureHeight, m_capture)) return false;
+        there = Around(x, y);
+        here = Around(oldX, oldY);
+        for (const auto deadline = Clock::now() + std::chrono::seconds(1); Clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!m_reader.Capture(m_window, m_captureWidth, m_captureHeight, m_capture)) return false;
+            std::vector<Rgb> thereNow = Around(x, y), hereNow = Around(oldX, oldY);
+            if (Same(thereNow, there) && Same(hereNow, here)) return !there.empty();
+            there = std::move(thereNow);
+            here = std::move(hereNow);
+        }
+        return false;
+    }
+    static bool Same(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+    {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+        return true;
+    }
+
     XWindowReader& m_reader;
     unsigned long m_window;
     std::string m_id;
     int m_width, m_height, m_bar;
+    int m_pointerX = -1, m_pointerY = -1;  // where it was last sent
+    bool m_pointerUnseen = false;          // the program showed no pointer where it was sent
+    std::vector<Rgb> m_capture;  // the window's last read
+    int m_captureWidth = 0, m_captureHeight = 0;
 };

@@ -200,6 +200,32 @@ TEST_F(Devices, TheMouseReadsEvery16MsAndReportsButtons)
     }
 }
 
+// A click whose press and release both fall between two polls still reads as a press, then a release.
+TEST_F(Devices, AClickQuickerThanAPollIsNotLost)
+{
+    auto* mouse = new Orvanel_Mouse(input);
+    events->AddDevice(mouse);
+    input.Advance(17);
+    mouse->Poll();
+    Queued();
+    for (int button : {1, 2}) {
+        SCOPED_TRACE(button);
+        input.Move(input.Now() + 2, 40, 30).Buttons(input.Now() + 3, button).Buttons(input.Now() + 5, 0);
+        input.Advance(17);
+        mouse->Poll();
+        input.Advance(17);
+        mouse->Poll();
+        input.Advance(17);
+        mouse->Poll();
+        std::vector<int> raws;
+        for (const UI_EVENT& e : Queued()) {
+            EXPECT_EQ(e.position.column, 40);
+            raws.push_back(e.rawCode);
+        }
+        EXPECT_EQ(raws, (std::vector<int>{(button << 8) | (button << 12), button << 12}));
+    }
+}
+
 TEST_F(Devices, NoMouseStaysUninstalled)
 {
     input.SetMousePresent(false);

@@ -12,6 +12,7 @@
 #include "Arena/GameSettings.h"
 #include "Arena/TimeCompression.h"
 #include "DisplayFixture.h"
+#include "gameui/ColorWidgets.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/GameDialogs.h"
 #include "common/GameErrors.h"
@@ -672,3 +673,35 @@ TEST_F(RulesOfEngagement, AClientSendsTheSavedRulesAndKeepsThemForItsView)
 }
 
 }  // namespace
+
+// The palette box: 116 x 398, the digits 0 to 9 over ten 8-pixel cells a row, each row's tens at its
+// left, cell n in colour n, labels in colour 15.
+TEST_F(Dialogs, ThePaletteBoxShowsTenColoursARowUnderItsDigits)
+{
+    auto* w = new UIW_WINDOW(20, 20, 200, 440);
+    w->statusFlags |= WOS_GRAPHICS;
+    auto* box = new PaletteBox(10, 10);
+    box->statusFlags |= WOS_GRAPHICS;
+    w->AddObject(box);
+    InterfaceWindowManager()->AddWindow(w);
+    UI_EVENT redraw(UIEventCode::Redisplay);
+    w->HandleEvent(redraw);
+    const UI_REGION& r = box->screenRegion;
+    EXPECT_EQ(r.right - r.left + 1, 116);
+    EXPECT_EQ(r.bottom - r.top + 1, 398);
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const int line = 398 / 27;
+    for (int n : {0, 9, 10, 57, 199, 255}) {
+        const int x = r.left + PaletteBox::kLabelWidth + (n % 10) * 8 + 4, y = r.top + (n / 10 + 1) * line + line / 2;
+        EXPECT_EQ(library.GetPixel(back, x, y), n) << "cell " << n;
+    }
+    // Some of the header's and the labels' pixels are in colour 15, none of the cells' area left of them.
+    auto inked = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += library.GetPixel(back, x, y) == 15;
+        return n;
+    };
+    EXPECT_GT(inked(r.left + PaletteBox::kLabelWidth, r.top, r.left + PaletteBox::kLabelWidth + 79, r.top + line - 1), 20) << "the digits";
+    EXPECT_GT(inked(r.left, r.top + 25 * line, r.left + 15, r.top + 26 * line - 1), 10) << "the last row's label";
+}

@@ -14,6 +14,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
+#include "gameui/StaffWindow.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"
 #include "gameui/ResetScenarioUI.h"
@@ -213,4 +214,70 @@ TEST_F(OrderOfBattle, PlaybackButtonsAreATextCellHighWithTheirLabelsDrawn)
     }
     EXPECT_EQ(buttons, 8);
     ClosePlaybackControls();
+}
+
+namespace {
+class StaffAlertKeys : public OrderOfBattle {
+protected:
+    static void Answered(std::int32_t value, bool yes) { answers.push_back(yes ? value : -value); }
+    /// The key given to the window manager as the keyboard gives it, then the queue run empty.
+    static void Press(int raw, int character, int shift = 0)
+    {
+        UI_EVENT e(UIEventCode::Keyboard, raw);
+        e.key = {shift, character};
+        InterfaceEventManager()->Put(e, kQueueTail);
+        bool taken = true;
+        for (int i = 0; i < 20 && taken; ++i) ProcessNextUIEvent(&taken);
+    }
+    static bool Open() { return FindWindowById(InterfaceWindowManager(), Staff_Window::kId) != nullptr; }
+    static inline std::vector<int> answers;
+};
+}  // namespace
+
+TEST_F(StaffAlertKeys, EnterAndTheHotKeysAnswerAndKeepTicks)
+{
+    // Enter presses the affirmative button, which is current; Alt with the underlined letter presses
+    // its button; "Keep 1-1" ticks with a click and is read when the alert closes.
+    struct Case {
+        const char* what;
+        int raw, character, shift;
+        bool question;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Enter on Continue", 0x1C0D, 13, 0, false, 7},  {"Alt+O on Continue", 0x1800, 0, 8, false, 7},
+        {"Enter on Yes", 0x1C0D, 13, 0, true, 7},        {"Alt+Y", 0x1500, 0, 8, true, 7},
+        {"Alt+N", 0x3100, 0, 8, true, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        Staff_Window* w = ShowStaffWindow("Staff: a contact.", 7, c.question ? &Answered : nullptr);
+        ASSERT_NE(w, nullptr);
+        Press(c.raw, c.character, c.shift);
+        EXPECT_FALSE(Open());
+        if (c.question) {
+            EXPECT_EQ(answers, std::vector<int>{c.answer});
+        }
+    }
+    Staff_Window* w = ShowStaffWindow("Staff: a contact.");
+    ASSERT_NE(w, nullptr);
+    UIW_BUTTON* keep = w->KeepButton();
+    ASSERT_NE(keep, nullptr);
+    const int x = keep->screenRegion.left + 4, y = (keep->screenRegion.top + keep->screenRegion.bottom) / 2;
+    for (int raw : {0x1100, 0x1000}) {  // left press and release on the box
+        UI_EVENT e(UIEventCode::Mouse, raw);
+        e.position = {x, y};
+        InterfaceWindowManager()->HandleEvent(e);
+    }
+    EXPECT_TRUE(keep->statusFlags & WOS_SELECTED);
+    Press(0x1C0D, 13);
+    EXPECT_FALSE(Open());
+    EXPECT_TRUE(StaffPlacement().keepRealTime);
+    Staff_Window* next = ShowStaffWindow("Staff: another.");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->KeepButton()->statusFlags & WOS_SELECTED);  // the next starts ticked
+    Press(0x011B, 27);
+    EXPECT_FALSE(Open());
+    StaffPlacement() = StaffWindowPlacement{};
 }

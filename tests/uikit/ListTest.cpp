@@ -1,6 +1,8 @@
 // Vertical lists and scroll bars: queued arrow keys, drop-down lists, arrow repeat, the track, the thumb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WidgetFixture.h"
 #include "uikit/UIMouse.h"
 #include "uikit/UIVtList.h"
@@ -172,4 +174,39 @@ TEST_F(Bars, EmptyRangeKeepsTheThumbAtTheTop)
     UI_EVENT info = ScrollInformation(true, 0, 0, 0, 0, 1);
     bar->HandleEvent(info);
     EXPECT_EQ(bar->thumb->screenRegion.top, bar->firstArrow->screenRegion.bottom);
+}
+
+// A list's support bar given no field region of its own (the lobby's lists) is squeezed into the list's
+// top-left corner, its arrows leaving no track: it draws nothing there, over the first row's text,
+// neither when the list is shown nor when another row is chosen.
+TEST_F(Lists, ABarWithNoRoomDrawsNothingOverTheFirstRowWhenTheRowChanges)
+{
+    auto* list = new UIW_VT_LIST(10, 10, 150, 100, nullptr, 0, 0);
+    list->statusFlags |= WOS_GRAPHICS;
+    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    std::vector<ProbeObject*> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(new ProbeObject(0, 0, 10, 10));
+        list->AddObject(rows.back());
+    }
+    list->AddObject(rows.front());
+    Show({list});
+    Drain();
+    auto* bar = dynamic_cast<UIW_SCROLL_BAR*>(static_cast<UI_WINDOW_OBJECT*>(list->supportList.First()));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->thumb, nullptr);
+    // The bar's corner, and a spot of the same row further right that nothing draws on.
+    const UI_REGION corner = bar->screenRegion;
+    const int y = list->screenRegion.top + 2, paper = BackPixel(list->screenRegion.left + 60, y);
+    const auto cornerIsPaper = [&](const char* when) {
+        for (int x = std::max(corner.left, list->screenRegion.left + 1); x <= corner.right + 2; ++x)
+            EXPECT_EQ(BackPixel(x, y), paper) << when << ": x " << x << " (the bar's corner " << corner.left << ".." << corner.right << ")";
+    };
+    cornerIsPaper("shown");
+    UI_EVENT down = KeyEvent(kDown);
+    list->HandleEvent(down);
+    ASSERT_EQ(list->Current(), rows[1]);
+    cornerIsPaper("another row chosen");
+    // A bar with room keeps its arrows and thumb on screen (Bars above): only the squeezed one is hidden.
+    EXPECT_LT(bar->lastArrow->screenRegion.top - bar->firstArrow->screenRegion.bottom, 2);
 }

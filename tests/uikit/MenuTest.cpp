@@ -61,6 +61,21 @@ TEST_F(Menus, PullDownOpensItsMenuUnderTheItem)
     EXPECT_EQ(file->menu.screenRegion.left, file->screenRegion.left);
 }
 
+// A menu is as wide as its widest item asks: the text from two cells and 4 pixels in, and a cell height
+// (two with a sub-menu) more than the text.
+TEST_F(Menus, AMenuIsAsWideAsItsLongestItemsText)
+{
+    auto* longItem = new UIW_POP_UP_ITEM("Mouseover Display [OFF]", 0, BTF_NO_TOGGLE, &Record);
+    file->menu.AddObject(longItem);
+    OpenFile();
+    UI_DISPLAY* d = Kit().display;
+    const int textWidth = d->TextWidth("Mouseover Display [OFF]", 1, 2);
+    EXPECT_GE(longItem->screenRegion.right - longItem->screenRegion.left, textWidth + d->cellHeight);
+    EXPECT_GE(file->menu.screenRegion.right, longItem->screenRegion.left + 2 * d->cellWidth + 4 + textWidth);
+    for (UI_WINDOW_OBJECT* o = file->menu.First(); o; o = UIW_WINDOW::Next(o))
+        EXPECT_EQ(o->screenRegion.right, longItem->screenRegion.right) << "every item as wide as the menu";
+}
+
 TEST_F(Menus, ALetterSelectsTheFirstSelectableItemWithIt)
 {
     OpenFile();

@@ -217,7 +217,8 @@ TEST_F(ScreenFrame, AFatalErrorShowsTheReportAndPumpsUntilTheEnd)
             FatalError("broken", windows);
         },
         testing::ExitedWithCode(100), "");
-    EXPECT_EXIT(FatalError("early", nullptr), testing::ExitedWithCode(100), "\\*\\*\\*\\* Fatal Error \\*\\*\\*\\*\nearly\nSimulation halted");
+    // Before the windows: the caller's text and the notice that the program ends, not the whole report.
+    EXPECT_EXIT(FatalError("early", nullptr), testing::ExitedWithCode(100), "^early\nOrvanel will now exit\\.\n$");
     SetFatalExitHook(nullptr);
 }
 
@@ -638,6 +639,24 @@ TEST_F(ScreenFrame, SchemeWindowsEndOnTheScreenAtTheKitsLeastSizeAndMinimizeAsSa
     WindowScheme::Apply(open);
     EXPECT_FALSE(form->IsMinimized());
     EXPECT_EQ(form->relativeRegion.right, 479);
+    // A window without an icon is written with the icon region of its top left corner, ten cells wide
+    // and the cell less its spacing, plus 6, high: (160, 120)-(240, 143) here.
+    ByteWriter plain;
+    WindowScheme::Write(plain);
+    ByteReader rec(plain.Data());
+    bool found = false;
+    for (std::uint16_t id = rec.u16(); rec.ok() && id != 0; id = rec.u16()) {
+        rec.u8();
+        float f[8];
+        for (float& v : f) v = rec.f32();
+        if (id != 30000) continue;
+        found = true;
+        EXPECT_EQ(static_cast<int>(f[4] * 640 + 0.5f), 160);
+        EXPECT_EQ(static_cast<int>(f[5] * 480 + 0.5f), 120);
+        EXPECT_EQ(static_cast<int>(f[6] * 640 + 0.5f), 160 + 10 * 8);
+        EXPECT_EQ(static_cast<int>(f[7] * 480 + 0.5f), 120 + 21 - 4 + 6);
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(ScreenFrame, PlainKeysReachTheBarThroughAMapNotThroughTheLog)

@@ -53,6 +53,23 @@ TEST_F(TextReadBack, LinesAtAnyPlaceWithHotKeysGapsAndOtherInk)
     EXPECT_EQ(lines[3].XOf("Setting"), 104 + 11 * 8);
 }
 
+// A pull-down's items beside a window's lines that stand a few rows lower: both read, each on its own line.
+TEST_F(TextReadBack, WordsSideBySideOnRowsAFewPixelsApartBothRead)
+{
+    Clear();
+    display->DrawText(kScreenIdAll, 230, 22, "Status Bar", &white);
+    display->DrawText(kScreenIdAll, 230, 40, "Unit Status", &white);
+    display->DrawText(kScreenIdAll, 470, 26, "Game Status", &white);
+    display->DrawText(kScreenIdAll, 403, 47, "Time: 00:34:00", &white);
+    const std::vector<TextLine> lines = Read(15);
+    ASSERT_EQ(lines.size(), 4u) << JoinedText(lines);
+    EXPECT_EQ(lines[0].text, "Status Bar");
+    EXPECT_EQ(lines[0].x, 230);
+    EXPECT_EQ(lines[1].text, "Game Status");
+    EXPECT_EQ(lines[2].text, "Unit Status");
+    EXPECT_EQ(lines[3].text, "Time: 00:34:00");
+}
+
 TEST_F(TextReadBack, EveryPrintableCharacterReadsAsItself)
 {
     // Printable ASCII and the small Western letters, in rows of 64. (The capitals' accents stand in the

@@ -78,9 +78,52 @@ TEST_F(Manager, RemovingAWindowRepaintsOnlyItsArea)
     EXPECT_EQ(Count(apart, -203) + Count(apart, -204), 0);
     EXPECT_EQ(closing->screenId, 0);
     EXPECT_EQ(manager->First(), nextFront);
-    // The uncovered part shows the background.
-    EXPECT_EQ(BackPixel(280, 280), 1);
+    // The uncovered part shows the screen's background, as the display painted it at the start.
+    EXPECT_EQ(BackPixel(280, 280), kBackground);
     delete closing;
+}
+
+// A floating window stays in front of a map brought forward and leaves it the keyboard; any other
+// window still comes in front of it.
+TEST_F(Manager, FloatingWindowsStayInFrontOfTheMapsAndLeaveThemTheKeysUntilPressedOn)
+{
+    auto* map = new ProbeWindow(0, 20, 640, 400, 0, WOAF_BELOW_FLOATING);
+    auto* board = new ProbeWindow(390, 120, 250, 260, 0, WOAF_FLOATING);
+    manager->AddWindow(map);
+    manager->AddWindow(board);
+    ASSERT_EQ(manager->First(), board);
+    map->seen.clear();
+    EXPECT_EQ(manager->AddWindow(map), map);
+    EXPECT_EQ(manager->First(), board) << "the board stays in front";
+    EXPECT_EQ(manager->Next(board), map);
+    EXPECT_TRUE(map->Saw(-204)) << "the map is drawn where the board leaves it";
+    EXPECT_EQ(manager->KeyboardWindow(), map);
+    map->seen.clear();
+    UI_EVENT key = KeyEvent(0x4700 | '7', 0, '7');
+    manager->HandleEvent(key);
+    EXPECT_TRUE(map->Saw(10)) << "the map takes the key";
+    // The board's area is its own on the display, not the map's.
+    int owner = 0;
+    for (UI_REGION_ELEMENT* e = display->First(); e; e = UI_REGION_LIST::Next(e))
+        if (500 >= e->region.left && 500 <= e->region.right && 250 >= e->region.top && 250 <= e->region.bottom) owner = e->screenId;
+    EXPECT_EQ(owner, board->screenId);
+    // A press on the board gives it the keys (Esc closes it) until a press lands on the map again.
+    UI_EVENT onBoard = MouseEvent(0x1100, 500, 250);
+    manager->HandleEvent(onBoard);
+    EXPECT_EQ(manager->KeyboardWindow(), board);
+    UI_EVENT onMap = MouseEvent(0x1100, 100, 100);
+    manager->HandleEvent(onMap);
+    EXPECT_EQ(manager->First(), board);
+    EXPECT_EQ(manager->KeyboardWindow(), map);
+    manager->HandleEvent(onBoard);
+    manager->RemoveWindow(board);
+    EXPECT_EQ(manager->KeyboardWindow(), map);
+    manager->AddWindow(board);
+    EXPECT_EQ(manager->KeyboardWindow(), map) << "a board put back leaves the keys to the map";
+    auto* dialog = new ProbeWindow(300, 200, 200, 100);
+    manager->AddWindow(dialog);
+    EXPECT_EQ(manager->First(), dialog);
+    EXPECT_EQ(manager->KeyboardWindow(), dialog);
 }
 
 TEST_F(Manager, ClosingTheLastWindowEndsTheLoopAtTheNextTurn)

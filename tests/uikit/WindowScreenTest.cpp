@@ -123,3 +123,25 @@ TEST_F(WindowScreen, WindowsComeForwardMoveAndClose)
     EXPECT_TRUE(Drive({{"keydown", "alt"}, {"key", "F4"}, {"key", "F4"}, {"keyup", "alt"}},
                       [&] { return manager->First() == nullptr; }));
 }
+
+// A click as quick as xdotool makes it (press and release in one go, well inside one of the kit's mouse
+// polls) still brings a window forward, every time.
+TEST_F(WindowScreen, QuickClicksAreNotLost)
+{
+    UI_WINDOW_MANAGER* manager = InterfaceWindowManager();
+    auto* left = new ColouredWindow(20, 20, 300, 200, kRed);
+    auto* right = new ColouredWindow(300, 150, 300, 200, kSky);
+    manager->AddWindow(left);
+    manager->AddWindow(right);
+    for (int i = 0; i < 6; ++i) {
+        UIW_WINDOW* back = i % 2 == 0 ? left : right;
+        const int x = i % 2 == 0 ? 60 : 550, y = i % 2 == 0 ? 60 : 300;
+        const std::string sx = std::to_string(x);
+        // The pointer enters the window first: the library takes no position from the move that brings it in.
+        EXPECT_TRUE(Drive({{"mousemove", "--window", id, sx, std::to_string(y)},
+                           {"mousemove", "--window", id, sx, std::to_string(y + 1)},
+                           {"click", "1"}},
+                          [&] { return manager->First() == back; }))
+            << "click " << i;
+    }
+}

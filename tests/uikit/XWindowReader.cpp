@@ -269,6 +269,7 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
     struct Candidate {
         int y, letters;
         TextLine line;
+        int from = 0, to = 0;  // the columns its letters and digits take (its glyphs' without any)
     };
     std::vector<Candidate> candidates;
     std::vector<int> match(static_cast<std::size_t>(cols));
@@ -288,6 +289,17 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         }
         TextLine line;
         int letters = 0, lastEnd = -1;
+        // Runs of glyphs at most two blanks apart; the line's words are the runs that hold a letter or digit.
+        int runFrom = -1, wordFrom = -1, wordTo = -1;
+        bool runHasWord = false;
+        auto endRun = [&] {
+            if (runFrom >= 0 && runHasWord) {
+                wordFrom = wordFrom < 0 ? runFrom : std::min(wordFrom, runFrom);
+                wordTo = std::max(wordTo, lastEnd - 1);
+            }
+            runFrom = -1;
+            runHasWord = false;
+        };
         for (int x = 0; x < cols;) {
             if (match[static_cast<std::size_t>(x)] < 0) {
                 ++x;
@@ -314,17 +326,32 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
             // Letters and digits count most: rows of dots or strokes (grids, frames) must not push
             // the words beside them aside.
             letters += std::isalnum(c) ? 1000 : 1;
+            if (runFrom >= 0 && x - lastEnd > 16) endRun();
+            if (runFrom < 0) runFrom = x;
+            runHasWord = runHasWord || std::isalnum(c);
             lastEnd = x + 8;
             x += 8;
         }
-        if (letters) candidates.push_back({y0, letters, std::move(line)});
+        endRun();
+        if (letters) {
+            const int from = wordFrom >= 0 ? wordFrom : line.x, to = wordFrom >= 0 ? wordTo : lastEnd - 1;
+            candidates.push_back({y0, letters, std::move(line), from, to});
+        }
     }
-    // The best rows win; a row within a glyph's height of a chosen one is the same text seen shifted.
+    // The best rows win; a row within a glyph's height of a chosen one is the same text seen shifted
+    // where their words stand over each other. Words side by side on rows a few pixels apart (a pull-down
+    // beside a window's lines) are both read.
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.letters > b.letters; });
-    std::vector<int> taken;
+    struct Taken {
+        int y, from, to;
+    };
+    std::vector<Taken> taken;
     for (Candidate& c : candidates) {
-        if (std::any_of(taken.begin(), taken.end(), [&](int y) { return std::abs(y - c.y) < kKeyRows; })) continue;
-        taken.push_back(c.y);
+        if (std::any_of(taken.begin(), taken.end(), [&](const Taken& t) {
+                return std::abs(t.y - c.y) < kKeyRows && c.from <= t.to && t.from <= c.to;
+            }))
+            continue;
+        taken.push_back({c.y, c.from, c.to});
         lines.push_back(std::move(c.line));
     }
     std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y < b.y; });

@@ -1,6 +1,9 @@
 #pragma once
 // Reference counter held as a data member by a shared class T. T forwards its AddRef and Release here;
-// the last Release deletes the owner (and with it this counter).
+// the last Release deletes the owner (and with it this counter). The count is atomic: one object may be
+// held from several threads (the process-wide mission parameter defaults are the parent of every hosted
+// game's sets, made and dropped on each game's own thread).
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,17 +23,18 @@ public:
 
     std::uint32_t AddRef() override
     {
-        if (m_count == std::numeric_limits<std::uint32_t>::max()) {
+        const std::uint32_t before = m_count.fetch_add(1, std::memory_order_relaxed);
+        if (before == std::numeric_limits<std::uint32_t>::max()) {
             // A wrapped count would free a live object; nothing sane can follow.
             std::fputs("SmartObject: reference count overflow\n", stderr);
             std::abort();
         }
-        return ++m_count;
+        return before + 1;
     }
 
     std::uint32_t Release() override
     {
-        const std::uint32_t left = --m_count;
+        const std::uint32_t left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0 && m_owner) {
             T* doomed = m_owner;
             delete doomed;  // destroys this counter too; touch no member afterwards
@@ -39,9 +43,9 @@ public:
         return left;
     }
 
-    std::uint32_t GetCount() const { return m_count; }
+    std::uint32_t GetCount() const { return m_count.load(std::memory_order_relaxed); }
 
 private:
-    std::uint32_t m_count;
+    std::atomic<std::uint32_t> m_count;
     T* m_owner;  // the object holding this counter; borrowed
 };

@@ -57,6 +57,8 @@ protected:
         InstallAircraftAndWeaponModels();
         WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });  // as a database load does
         SetRepeatableRun(true);
+        // A new world's generator starts from the clock; the engagement's hits and criticals are drawn.
+        GetArenaRandomGen()->Seed(20261228);
         World().Sides().AddSide(1);
         World().Sides().AddSide(2);
         // A magazine of missiles deep enough for the sinking.

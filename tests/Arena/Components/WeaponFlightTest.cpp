@@ -13,6 +13,7 @@
 #include "Arena/GameSettings.h"
 #include "gameui/Game2UIRecorder.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/UserOptions.h"
 #include "Arena/ProgramSettings.h"
@@ -43,7 +44,11 @@
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorKinds.h"
+#include "sensors/SensorServices.h"
+#include "annex/AnnexFacility.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
+#include "annex/AnnexSub.h"
 #include "annex/AnnexWeapon.h"
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSender.h"
@@ -1005,6 +1010,45 @@ TEST_F(WeaponFlightTest, TheContactFactsOfAWeaponAndAShipAreTheirOwn)
     Contact c(w, 1);
     EXPECT_EQ(c.category.Get(), 8u);
     EXPECT_EQ(c.signatureFlags.Get(), w.displayFlags.Get() & 0xFEFF);
+}
+
+// One class name: the unit's is its class record's whole name (a plane's too), empty without one; a
+// classified contact takes the first 32 characters of it, and keeps what it had for a plane or a class
+// without a name.
+TEST_F(WeaponFlightTest, AUnitsClassNameIsItsRecordsAndAContactTakesItCutToThirtyTwo)
+{
+    const std::string longName(40, 'k');
+    const_cast<AnnexShip*>(FindAnnexShip(id::kCarrier))->name = longName;
+    const_cast<AnnexFacility*>(FindAnnexFacility(id::kBunker))->name.clear();
+    Ship destroyer(700, id::kDestroyer), carrier(701, id::kCarrier), unlisted(702, id::kDestroyer);
+    unlisted.databaseId = 999;
+    unlisted.name = "Unlisted";
+    Sub boat(703, id::kDieselSub);
+    Plane fighter(id::kFighter, 704, 0);
+    Facility field(id::kAirfield), bunker(id::kBunker);
+    bunker.name = "North Bunker";  // a unit's own name is never its class name
+    Weapon missile(id::kSsm, 705);
+    struct Case {
+        Unit* unit;
+        std::string className, contactName;
+    };
+    const std::string& fighterClass = FindAnnexPlane(id::kFighter)->name;
+    ASSERT_FALSE(fighterClass.empty());
+    const Case cases[] = {
+        {&destroyer, FindAnnexShip(id::kDestroyer)->name, FindAnnexShip(id::kDestroyer)->name},
+        {&carrier, longName, longName.substr(0, 32)},
+        {&unlisted, "", "as it was"},
+        {&boat, FindAnnexSub(id::kDieselSub)->name, FindAnnexSub(id::kDieselSub)->name},
+        {&fighter, fighterClass, "as it was"},
+        {&field, FindAnnexFacility(id::kAirfield)->name, FindAnnexFacility(id::kAirfield)->name},
+        {&bunker, "", "as it was"},
+        {&missile, "anti-ship missile", "anti-ship missile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.unit->TypeLetter()) + " class " + std::to_string(c.unit->databaseId.Get()));
+        EXPECT_EQ(ContactFacts().ClassName(*c.unit), c.className);
+        EXPECT_EQ(ClassNameOr(*c.unit, "as it was"), c.contactName);
+    }
 }
 
 // The search skips a unit further north or south than the seeker's longest reach: looking at such a unit

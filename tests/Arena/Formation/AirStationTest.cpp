@@ -678,14 +678,14 @@ TEST_F(SonobuoyStationTest, AHelicopterLaysALineAcrossTheSectorAndTheLineHearsAS
     sub.SetFlags(0x7000);
     sub.SetSpeed(20, -50.0, true);
     g.RequestAircraftForOpenStations();
-    // The helicopter meets the leg's west end and lays buoys 2 nm apart; the group lies still, so the
-    // next leg is asked for 900 s after the meeting.
+    // The helicopter meets the leg's west end and lays buoys 4 nm apart (as far as the hydrophone is
+    // rated to hear); the group lies still, so the next leg is asked for 900 s after the meeting.
     RunUntil(1000 + 2400);
     std::vector<SonobuoyLine*> lines = Lines();
     ASSERT_FALSE(lines.empty()) << States(g);
     SonobuoyLine& line = *lines[0];
     ASSERT_TRUE(line.IsActive());
-    EXPECT_GE(line.BuoyCount(), 8) << "buoys down on the leg so far";
+    EXPECT_GE(line.BuoyCount(), 3) << "buoys down on the leg so far";
     EXPECT_EQ(line.sideId, 1);
     std::uint16_t buoys = 0;
     for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
@@ -707,7 +707,7 @@ TEST_F(SonobuoyStationTest, AHelicopterLaysALineAcrossTheSectorAndTheLineHearsAS
     ASSERT_NE(nearest, 0);
     EXPECT_LT(NavMath::RangeFromTo(FindUnit(nearest)->location, sub.location), 3 * kNm);
     // Out of buoys the helicopter is relieved; the buoys' life ends and the lines go with them.
-    RunUntil(1000 + 3 * 3600);
+    RunUntil(1000 + 4 * 3600);
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(FindAnySonobuoy(*cv, nullptr, nullptr), 0);
 }

@@ -168,7 +168,7 @@ TEST_F(ScenarioWindows, TheNewScenariosMapWindowLiesUnderTheMenuBarOnce)
     ASSERT_EQ(maps.size(), 1u);
     Zoom_Window* map = maps.front();
     EXPECT_EQ(map->relativeRegion.left, 0);
-    EXPECT_EQ(map->relativeRegion.top, Menu_Bar::kHeight);
+    EXPECT_EQ(map->relativeRegion.top, Menu_Bar::kTopStrip);
     EXPECT_EQ(map->WorldRect(), CurrentMap()->XYBoundary());
     // Asked again, the open map window stays the only one.
     OpenCreatedScenarioMap();
