@@ -76,8 +76,9 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     // No ship, boat or facility bears its class's name: the game names a unit and its class side by side
     // ("Marline Receiver is awaiting orders.").
     for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
-        if (u->GroupType() == 0 && u->TypeLetter() != 'P' && u->TypeLetter() != 'W')
+        if (u->GroupType() == 0 && u->TypeLetter() != 'P' && u->TypeLetter() != 'W') {
             EXPECT_NE(u->name, ContactFacts().ClassName(*u)) << u->GetId();
+        }
     // Two hostile sides with their points and zones.
     SideManager& sides = world.Sides();
     ASSERT_NE(sides.Find(sample::kBlue), nullptr);
