@@ -337,12 +337,16 @@ void MissionRec::StepInvestigate(Unit& u, Rec& rec, std::uint16_t throttle, cons
         next = contact ? ChooseInvestigateTask(contact) : Rec::kTaskAwaiting;
         std::uint32_t time_s = 0;
         if (next == 5 && ComputeInterceptPoint(aim, contact, u, rec, level, altitude, time_s, false) && aim.IsValid()) {
-            if (contact->Area() && NavMath::RangeFromTo(u.location, aim) < kNm) {
+            const bool near = NavMath::RangeFromTo(u.location, aim) < kNm;
+            if (contact->Area() && near) {
                 rec.SetTask(IsContactEngageable(*contact) ? 17 : 8, contact->GetId(), contact->category);
                 rec.CancelPendingOrders();
                 StepLater(u.GetId(), 0);
                 return;
             }
+            // A stopped track with no area, reached: there is nothing more to look at, and a path never
+            // ends exactly on the aim, so the unit counts as standing on it.
+            if (near && !contact->Area() && contact->speed == 0) aim = u.location;
             haveAim = true;
         }
     }

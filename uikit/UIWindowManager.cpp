@@ -1,5 +1,7 @@
 #include "uikit/UIWindowManager.h"
 
+#include <vector>
+
 #include "uikit/UIEventManager.h"
 
 namespace {
@@ -132,6 +134,7 @@ UIW_WINDOW* UI_WINDOW_MANAGER::AddWindow(UIW_WINDOW* w)
     }
     SendDeviceEvent(kDeviceOff, kCursorDevice);
     SendDeviceEvent(1296, kMouseDevice);
+    std::vector<UI_WINDOW_OBJECT*> raised;
     if (place != w) {
         if (w->Owner() == this)
             UI_LIST::Remove(w);
@@ -141,6 +144,18 @@ UIW_WINDOW* UI_WINDOW_MANAGER::AddWindow(UIW_WINDOW* w)
         w->HandleEvent(changed);
         UI_WINDOW_OBJECT* formerFront = place;
         InsertBefore(w, formerFront);
+        // A window pressed in front of the floating ones (the menu bar is) leaves them behind it: the
+        // map goes before it and they come forward with the map, keeping their order.
+        if ((w->advancedFlags & WOAF_BELOW_FLOATING) && !temporary)
+            for (UI_WINDOW_OBJECT* f = Next(w); f;) {
+                UI_WINDOW_OBJECT* next = Next(f);
+                if (Floating(f)) {
+                    UI_LIST::Remove(f);
+                    InsertBefore(f, w);
+                    raised.push_back(f);
+                }
+                f = next;
+            }
         // The floating windows in front take their areas back from it.
         for (UI_WINDOW_OBJECT* f = Previous(w); f; f = Previous(f)) {
             UI_EVENT again(UIEventCode::Changed);
@@ -153,6 +168,10 @@ UIW_WINDOW* UI_WINDOW_MANAGER::AddWindow(UIW_WINDOW* w)
     }
     UI_EVENT current = RegionEvent(-204, area);
     w->HandleEvent(current);
+    for (UI_WINDOW_OBJECT* f : raised) {
+        UI_EVENT redraw = RegionEvent(-203, f->screenRegion);
+        f->HandleEvent(redraw);
+    }
     return w;
 }
 

@@ -119,8 +119,8 @@ protected:
     }
     static constexpr std::uint16_t kScout = 24, kStranger = 60;
     /// A reconnaissance of two points with an unarmed destroyer, its radar on; a stranger in the zone,
-    /// 10 nm from it.
-    ReconMissionRec* PlacePicket()
+    /// 10 nm from it (under way, or stopped).
+    ReconMissionRec* PlacePicket(bool strangerUnderWay = true)
     {
         Side& computer = Computer();
         computer.SetPosture(1, 1);
@@ -151,10 +151,12 @@ protected:
         stranger.SetFlags(0x7000);
         // Under way at 5 knots back along the zone (some three hours to its near end), so that its track,
         // once lost, spreads into an area.
-        auto* leg = new PathPoint();
-        leg->SetLocation(At(sea, 20 * kNm, 135 * kDeg));
-        stranger.path.Append(leg);
-        stranger.SetSpeed(5, stranger.altitude, true);
+        if (strangerUnderWay) {
+            auto* leg = new PathPoint();
+            leg->SetLocation(At(sea, 20 * kNm, 135 * kDeg));
+            stranger.path.Append(leg);
+            stranger.SetSpeed(5, stranger.altitude, true);
+        }
         Network::CreateFor(stranger);
         return recon;
     }
@@ -410,6 +412,37 @@ TEST_F(ZonedMissionsScenarioTest, AReconDestroyerShadowsTheShipItFoundAndInvesti
     EXPECT_LT(again, tasks.size()) << "it investigates the old track again: " << seen.str();
     EXPECT_GT(ageAtReinvestigation, 2880u) << "only once the surface track is older than 2880 s";
     EXPECT_FALSE(radarWhileShadowing) << "a shadow does not give itself away";
+}
+
+// A stopped ship that slips out of sight leaves a track with no area and no speed: the picket that reaches
+// it has nothing more to look at there and goes back to its zone instead of sitting on the spot.
+TEST_F(ZonedMissionsScenarioTest, APicketThatReachesAStoppedTrackWithNoAreaEndsItsInvestigation)
+{
+    ReconMissionRec* recon = PlacePicket(false);
+    ASSERT_NE(recon, nullptr);
+    const Unit& dd = *FindUnit(kScout);
+    std::uint32_t arrived = 0, ended = 0;
+    bool investigating = false;
+    LatLonPoint spot;
+    for (std::uint32_t t = 0; t < 2 * 3600 && ended == 0; t += 60) {
+        RunPicketMinute();
+        const MissionUnitRec* rec = recon->FindUnitRec(kScout);
+        ASSERT_NE(rec, nullptr);
+        Network* n = FindNetwork(dd.networkId);
+        const Contact* c = n ? n->FindContact(kStranger) : nullptr;
+        investigating = investigating || rec->task == 5;
+        // Within 4 nm the stranger slips out of sight (RunPicketMinute).
+        if (investigating && arrived == 0 && c && !c->Area() && NavMath::RangeFromTo(dd.location, c->location) < 4 * kNm) {
+            arrived = World().GameTime();
+            spot = dd.location;
+        }
+        if (arrived != 0 && rec->task != 5) ended = World().GameTime();
+    }
+    ASSERT_NE(arrived, 0u) << "it reaches the stopped stranger's track";
+    ASSERT_NE(ended, 0u) << "it still investigates the track two hours on";
+    EXPECT_LE(ended - arrived, 600u) << "the investigation ends soon after it arrives";
+    RunUntil(World().GameTime() + 1800);
+    EXPECT_GT(NavMath::RangeFromTo(dd.location, spot), kNm) << "it leaves the spot";
 }
 
 TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSameBytesAndGoesOnInStep)

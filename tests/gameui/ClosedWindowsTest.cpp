@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Map/Legend_Window.h"
@@ -107,8 +108,9 @@ TEST_F(ClosedWindows, EscLeavesTheScreenAsItStoodBeforeTheWindowOpened)
 }
 
 // The status bar and the status board float over the maps: a press on the map's title and a click on
-// open sea, with the map's redraws that follow, leave both in front and drawn whole (as a redraw of every
-// window from the back shows them).
+// open sea, with the map's redraws that follow, leave both in front of the map and drawn whole, whether
+// the map stood right behind them or the menu bar had been pressed in front of them all (as a pull-down
+// opened from it leaves it).
 TEST_F(ClosedWindows, TheStatusBarAndBoardStayInFrontOfTheMapAPressBringsForward)
 {
     StartSampleAsBlue();
@@ -128,21 +130,42 @@ TEST_F(ClosedWindows, TheStatusBarAndBoardStayInFrontOfTheMapAPressBringsForward
         }
         Settle();
     };
-    press(map->screenRegion.left + 100, map->screenRegion.top + 8);
-    press(map->screenRegion.left + 150, map->screenRegion.top + 120);
-    map->MapUpdate_Window(map->screenRegion, true);
-    Settle();
-    const std::vector<int> after = Screen();
-    SaveScreen("closed/floating-after-map-press");
-    UI_EVENT redisplay(UIEventCode::Redisplay);
-    InterfaceWindowManager()->HandleEvent(redisplay);
-    const std::vector<int> whole = Screen();
-    for (const UIW_WINDOW* w : {static_cast<UIW_WINDOW*>(bar), static_cast<UIW_WINDOW*>(board)}) {
-        const UI_REGION& r = w->screenRegion;
-        int covered = 0;
-        for (int y = r.top; y <= r.bottom; ++y)
-            for (int x = r.left; x <= r.right; ++x)
-                covered += Piece(after[static_cast<std::size_t>(y * 640 + x)], whole[static_cast<std::size_t>(y * 640 + x)]);
-        EXPECT_EQ(covered, 0) << (w == bar ? "status bar" : "status board") << ": pixels the map drew over";
+    auto place = [](const UI_WINDOW_OBJECT* w) {
+        int n = 0;
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && o != w; o = UIW_WINDOW::Next(o)) ++n;
+        return n;
+    };
+    const std::pair<const char*, bool> cases[] = {{"the map pressed", false}, {"the menu bar pressed, then the map", true}};
+    for (const auto& [what, barFirst] : cases) {
+        SCOPED_TRACE(what);
+        const std::vector<int> before = Screen();
+        // The bar's empty right end: it comes to the front, no pull-down opens.
+        if (barFirst) press(630, 4);
+        press(map->screenRegion.left + 100, map->screenRegion.top + 8);
+        press(map->screenRegion.left + 150, map->screenRegion.top + 120);
+        map->MapUpdate_Window(map->screenRegion, true);
+        Settle();
+        const std::vector<int> after = Screen();
+        SaveScreen(std::string("closed/floating-after-map-press") + (barFirst ? "-bar-first" : ""));
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        InterfaceWindowManager()->HandleEvent(redisplay);
+        const std::vector<int> whole = Screen();
+        for (const UIW_WINDOW* w : {static_cast<UIW_WINDOW*>(bar), static_cast<UIW_WINDOW*>(board)}) {
+            const char* name = w == bar ? "status bar" : "status board";
+            EXPECT_LT(place(w), place(map)) << name << " in front of the map";
+            // Inside the frame, whose colour says whether the window has the focus (a redraw of every
+            // window gives it to the front one).
+            const UI_REGION r{w->screenRegion.left + 4, w->screenRegion.top + 4, w->screenRegion.right - 4, w->screenRegion.bottom - 4};
+            int covered = 0, titleChanged = 0;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y * 640 + x);
+                    covered += Piece(after[at], whole[at]);
+                    // Its title row reads as it did before the presses.
+                    if (y < r.top + 14) titleChanged += Piece(after[at], before[at]);
+                }
+            EXPECT_EQ(covered, 0) << name << ": pixels the map drew over";
+            EXPECT_EQ(titleChanged, 0) << name << ": its title covered";
+        }
     }
 }

@@ -1,7 +1,7 @@
 // The end of a game on the players' screens, each client on its own private X screen with the real
-// server: the hour of the two-player game runs out, both read their evaluation (not ended early) and End
-// Scenario brings each back to the lobby; a game saved when Bob's connection was cut is played again as
-// session "Beta", Bob's Red units where the save has them. A PNG per step under screens/client-windows/.
+// server: a game saved when Bob's connection was cut is played again as session "Beta", Bob's Red units
+// where the save has them (the game's end for both is in ClientGameEndLegsTest.cpp). A PNG per step under
+// screens/client-windows/.
 #include "programs/ClientScreens.h"
 
 #include "Arena/Arena.h"
@@ -42,98 +42,7 @@ Seen SeenIn(const std::string& path, std::uint16_t unitId, std::string& error)
     return seen;
 }
 
-constexpr const char* kResults = "End of Scenario Evaluation";
-constexpr const char* kPlayOn = "like to continue playing";
-
-/// Plays on until the players' evaluations show: the question whether to go on once a side has met its
-/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost).
-void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono::seconds patience)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    std::set<Player*> done;
-    while (done.size() < players.size() && std::chrono::steady_clock::now() < deadline) {
-        for (Player* p : players) {
-            if (done.count(p) != 0) continue;
-            p->Use();
-            std::vector<TextLine> lines;
-            const std::string shown = p->screen->Text(p->screen->Whole(), [](const std::string& t) {
-                return t.find(kResults) != std::string::npos || t.find(kPlayOn) != std::string::npos;
-            }, &lines, 5s);
-            if (shown.find(kResults) != std::string::npos) {
-                done.insert(p);
-            } else if (shown.find(kPlayOn) != std::string::npos) {
-                p->Shot("play_on_" + p->name);
-                const auto [x, y] = ScreenDriver::Find(lines, "Yes");
-                if (x >= 0) p->screen->Click(x + 8, y, 600, 8);
-            }
-        }
-    }
-}
-
-/// The player's evaluation came and does not say the game ended early; End Scenario leads to the lobby.
-void ReadTheResultsAndGoBack(Player& p, const std::string& step)
-{
-    const std::string results = p.Shows(kResults, 10s);
-    p.Shot(step + "_" + p.name + "_results");
-    ASSERT_NE(results.find("End of Scenario Evaluation"), std::string::npos) << p.name << results << "\n" << p.Log();
-    EXPECT_EQ(results.find("Terminated Before Duration"), std::string::npos) << p.name << results;
-    // The windows over the evaluation first: the outcome's picture and any staff alert, each closed by
-    // its Continue.
-    for (int closed = 0; closed < 6; ++closed) {
-        p.Use();
-        std::vector<TextLine> lines;
-        p.screen->Text(p.screen->Whole(), ScreenDriver::Has(kResults), &lines, 10s);
-        const auto [x, y] = ScreenDriver::Find(lines, "Continue");
-        if (x < 0) break;
-        p.screen->Click(x + 16, y, 600, 8);
-        p.screen->Screen(ScreenDriver::Lacks("Continue"), 5s);
-    }
-    ASSERT_TRUE(p.Click("End Scenario", "Create Session")) << p.name << p.Shows("Create Session", 1s);
-    const std::string lobby = p.Shows("Connected To Server : Hub as " + p.name);
-    EXPECT_NE(lobby.find("Connected To Server : Hub as " + p.name), std::string::npos) << p.name << lobby;
-    EXPECT_EQ(lobby.find("End of Scenario Evaluation"), std::string::npos) << p.name << lobby;
-    p.Shot(step + "_" + p.name + "_lobby_again");
-}
 }  // namespace
-
-// Both start their clocks and ask the top compression (the session goes at the least of its players'
-// requests): the hour runs out, the server ends the game, both read their results and go back.
-TEST_F(ClientResultsScreenTest, WhenTheHourEndsBothReadTheirResultsAndEndScenarioLeadsBackToTheLobby)
-{
-    const std::uint16_t port = StartServer();
-    ASSERT_NE(port, 0) << ServerLog();
-    Player ann("Ann"), bob("Bob");
-    for (Player* p : {&ann, &bob}) {
-        ASSERT_TRUE(p->Start(port)) << p->name << p->Log();
-        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
-    }
-    MeetInAlpha(ann, bob, "results_", TwoPlayerBattle());
-    if (HasFatalFailure()) return;
-    ann.Click("Begin Scenario", "", 1);
-    WaitForTheGame({&ann, &bob});
-    if (HasFatalFailure()) return;
-
-    for (Player* p : {&ann, &bob}) {
-        StartTheClock(*p);
-        AskTheTopCompression(*p);
-    }
-    PlayUntilTheResults({&ann, &bob}, 300s);
-    for (Player* p : {&ann, &bob}) {
-        ReadTheResultsAndGoBack(*p, "results_9");
-        if (HasFatalFailure()) return;
-    }
-    // The session is gone from both lobbies.
-    for (Player* p : {&ann, &bob}) {
-        p->Use();
-        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 30s);
-        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
-    }
-    for (Player* p : {&ann, &bob}) {
-        p->Use();
-        p->reader.SendDeleteWindow(p->window);
-        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
-    }
-}
 
 // Bob plays through a relay that is cut while the game runs: the server saves the game. Ann plays the
 // hour out alone and goes back to the lobby; Bob comes again. Ann opens "Beta" from the saved game, Bob

@@ -2,6 +2,7 @@
 // Players of the real server on screen: each client on its own private X screen, driven by xdotool and
 // read back from its window; the server on one more. Shared by the client screen tests.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/PlaneHooks.h"
@@ -143,7 +145,11 @@ struct Player {
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
-        run = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_BINARY);
+        if (exitFile.empty())
+            run = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_BINARY);
+        else  // a later test process, which cannot wait for it, reads its exit code
+            run = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-c", "\"$0\" -T; echo $? >\"$1\"", ORVANEL3_BINARY, exitFile},
+                                               "/bin/sh");
         window = reader.FindWindow(kTitle, 640, 480, 60s);
         if (window == 0) return false;
         screen = std::make_unique<ScreenDriver>(reader, window, 640, 480, 0);
@@ -274,6 +280,9 @@ struct Player {
     }
 
     std::string name;
+    /// Where the client's exit code is written when it ends (none when empty): set before Start for a
+    /// client a later test process ends.
+    std::string exitFile;
     /// The PNGs' folder under screens/.
     std::string shots = "client-windows/";
     std::unique_ptr<XvfbServer> x;  // none when the screen is given
@@ -285,6 +294,77 @@ struct Player {
     std::unique_ptr<ProgramRun> run;
     unsigned long window = 0;
     std::unique_ptr<ScreenDriver> screen;
+};
+
+/// What a run of legs hands on from one test process to the next (each leg a test of its own, run in
+/// order by CTest): the screens, what runs on them and the server's port, in `<folder>kept.txt` under
+/// the tests' working folder.
+struct KeptRun {
+    std::string serverScreen, annScreen, bobScreen;
+    pid_t serverX = -1, annX = -1, bobX = -1, server = -1, ann = -1, bob = -1;
+    std::uint16_t port = 0;
+
+    /// The run's folder (ends with '/').
+    static std::string In(const std::string& folder) { return std::filesystem::current_path().string() + "/" + folder + "/"; }
+    bool Save(const std::string& dir) const
+    {
+        std::ofstream out(dir + "kept.txt", std::ios::trunc);
+        out << serverScreen << ' ' << annScreen << ' ' << bobScreen << ' ' << serverX << ' ' << annX << ' ' << bobX << ' ' << server
+            << ' ' << ann << ' ' << bob << ' ' << port << '\n';
+        return static_cast<bool>(out);
+    }
+    bool Load(const std::string& dir)
+    {
+        std::ifstream in(dir + "kept.txt");
+        in >> serverScreen >> annScreen >> bobScreen >> serverX >> annX >> bobX >> server >> ann >> bob >> port;
+        return static_cast<bool>(in);
+    }
+    /// Everything a leg left running stops: only what is still the run's (a pid of a run long gone may
+    /// be another program's by now). A client run under the shell that keeps its exit code (`Player::
+    /// exitFile`) is stopped with its shell.
+    void Stop() const
+    {
+        for (const pid_t p : {server, ann, bob}) {
+            if (Runs(p, {"sh"}, ORVANEL3_BINARY))
+                for (const pid_t child : Children(p))
+                    if (Runs(child, {ORVANEL3_BINARY}, "")) kill(child, SIGKILL);
+            if (Runs(p, {ORVANEL3_BINARY, ORVANEL3_SERVER_BINARY}, "") || Runs(p, {"sh"}, ORVANEL3_BINARY)) kill(p, SIGKILL);
+        }
+        const std::pair<pid_t, std::string> screens[] = {{serverX, serverScreen}, {annX, annScreen}, {bobX, bobScreen}};
+        for (const auto& [p, screen] : screens)
+            if (Serves(p, screen)) kill(p, SIGTERM);
+    }
+    /// Whether `pid` is the X server of `screen` (":N"): its lock file holds the server's pid.
+    static bool Serves(pid_t pid, const std::string& screen)
+    {
+        if (pid <= 0 || screen.size() < 2) return false;
+        std::ifstream in("/tmp/.X" + screen.substr(1) + "-lock");
+        pid_t holder = -1;
+        return static_cast<bool>(in >> holder) && holder == pid;
+    }
+    /// Whether `pid` runs one of `programs` (its command's first word ends so) with `argument` among its
+    /// arguments (none asked when empty).
+    static bool Runs(pid_t pid, std::initializer_list<std::string> programs, const std::string& argument)
+    {
+        if (pid <= 0) return false;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+        std::vector<std::string> words;
+        for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+        if (words.empty()) return false;
+        const auto endsWith = [](const std::string& text, const std::string& end) {
+            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        };
+        bool program = false;
+        for (const std::string& p : programs) program = program || endsWith(words[0], std::filesystem::path(p).filename().string());
+        return program && (argument.empty() || std::find(words.begin() + 1, words.end(), argument) != words.end());
+    }
+    static std::vector<pid_t> Children(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        std::vector<pid_t> children;
+        for (pid_t c = 0; in >> c;) children.push_back(c);
+        return children;
+    }
 };
 
 /// A battle set of the server's scenario folder: its name, a word of its description (shown when it
@@ -379,6 +459,201 @@ inline void StartTheClock(Player& p)
 /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
 /// under load does no harm).
 inline void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
+
+inline constexpr const char* kResults = "End of Scenario Evaluation";
+inline constexpr const char* kPlayOn = "like to continue playing";
+
+/// Plays on until the players' evaluations show: the question whether to go on once a side has met its
+/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost).
+inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono::seconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::set<Player*> done;
+    while (done.size() < players.size() && std::chrono::steady_clock::now() < deadline) {
+        for (Player* p : players) {
+            if (done.count(p) != 0) continue;
+            p->Use();
+            std::vector<TextLine> lines;
+            const std::string shown = p->screen->Text(p->screen->Whole(), [](const std::string& t) {
+                return t.find(kResults) != std::string::npos || t.find(kPlayOn) != std::string::npos;
+            }, &lines, 5s);
+            if (shown.find(kResults) != std::string::npos) {
+                done.insert(p);
+            } else if (shown.find(kPlayOn) != std::string::npos) {
+                p->Shot("play_on_" + p->name);
+                const auto [x, y] = ScreenDriver::Find(lines, "Yes");
+                if (x >= 0) p->screen->Click(x + 8, y, 600, 8);
+            }
+        }
+    }
+}
+
+/// The player's evaluation came and does not say the game ended early.
+inline void ReadTheResults(Player& p, const std::string& step)
+{
+    const std::string results = p.Shows(kResults, 10s);
+    p.Shot(step + "_" + p.name + "_results");
+    ASSERT_NE(results.find("End of Scenario Evaluation"), std::string::npos) << p.name << results << "\n" << p.Log();
+    EXPECT_EQ(results.find("Terminated Before Duration"), std::string::npos) << p.name << results;
+}
+/// From the evaluation End Scenario leads to the lobby.
+inline void GoBackToTheLobby(Player& p, const std::string& step)
+{
+    // The windows over the evaluation first: the outcome's picture and any staff alert, each closed by
+    // its Continue.
+    for (int closed = 0; closed < 6; ++closed) {
+        p.Use();
+        std::vector<TextLine> lines;
+        p.screen->Text(p.screen->Whole(), ScreenDriver::Has(kResults), &lines, 10s);
+        const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+        if (x < 0) break;
+        p.screen->Click(x + 16, y, 600, 8);
+        p.screen->Screen(ScreenDriver::Lacks("Continue"), 5s);
+    }
+    ASSERT_TRUE(p.Click("End Scenario", "Create Session")) << p.name << p.Shows("Create Session", 1s);
+    const std::string lobby = p.Shows("Connected To Server : Hub as " + p.name);
+    EXPECT_NE(lobby.find("Connected To Server : Hub as " + p.name), std::string::npos) << p.name << lobby;
+    EXPECT_EQ(lobby.find("End of Scenario Evaluation"), std::string::npos) << p.name << lobby;
+    p.Shot(step + "_" + p.name + "_lobby_again");
+}
+/// From their evaluations End Scenario brings each back to the lobby, where the session Alpha is gone.
+inline void BackInTheLobbyWithAlphaGone(const std::vector<Player*>& players, const std::string& step)
+{
+    for (Player* p : players) {
+        GoBackToTheLobby(*p, step);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    for (Player* p : players) {
+        p->Use();
+        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 30s);
+        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
+    }
+}
+/// The player's evaluation came and does not say the game ended early; End Scenario leads to the lobby.
+inline void ReadTheResultsAndGoBack(Player& p, const std::string& step)
+{
+    ReadTheResults(p, step);
+    if (testing::Test::HasFatalFailure()) return;
+    GoBackToTheLobby(p, step);
+}
+
+/// A leg of a run kept in `<tests' working folder>/<folder>/`: the first leg (`Arrive`) starts the
+/// screens, the server and Ann's and Bob's clients and leaves them running; the next take them over; the
+/// last (`Leave`) ends them. The PNGs' names start with `shotPrefix` under screens/client-windows/.
+class LegsTest : public testing::Test {
+protected:
+    LegsTest(const std::string& folder, std::string shotPrefix) : dir(KeptRun::In(folder)), prefix(std::move(shotPrefix)) {}
+    std::string ServerDir() const { return dir + "server/"; }
+    std::string ServerLog() const { return ServerLogText(ServerDir()); }
+    std::string ExitFile(const std::string& player) const { return dir + player + ".exit"; }
+    std::vector<Player*> Both() { return {ann.get(), bob.get()}; }
+    /// The server's folder holds the two-player battle (`scenario` names it and its end; `more` writes
+    /// what else the run wants there) and `serverKeys` as more ini lines; the clients get `clientKeys`.
+    /// Both are connected at the end.
+    void Arrive(const std::string& serverKeys, const std::string& clientKeys, const std::function<void()>& more = {},
+                const sample::Options& scenario = {"TwoPlayer", sample::kTwoPlayerEndTime})
+    {
+        if (kept.Load(dir)) kept.Stop();  // what an earlier run left behind
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::create_directories(ServerDir() + "SCENARIO");
+        // They end with this run of the legs at the latest, should the last leg never come.
+        XvfbServer serverX("1024x768x24", XvfbServer::kOutlivesTest), annX("800x600x24", XvfbServer::kOutlivesTest),
+            bobX("800x600x24", XvfbServer::kOutlivesTest);
+        kept.serverScreen = serverX.Display();
+        kept.annScreen = annX.Display();
+        kept.bobScreen = bobX.Display();
+        kept.serverX = serverX.Pid();
+        kept.annX = annX.Pid();
+        kept.bobX = bobX.Pid();
+        for (XvfbServer* x : {&serverX, &annX, &bobX}) x->Keep();
+
+        programdata::IniKeys keys;
+        keys.videoWidth = 800;
+        keys.videoHeight = 600;
+        keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=ON\nMPLogDir=MPLOGS\n" + serverKeys;
+        ASSERT_TRUE(programdata::WriteProgramFolder(ServerDir(), keys));
+        if (more) more();
+        std::string error;
+        const std::string scenarios = ServerDir() + "SCENARIO/";
+        ASSERT_FALSE(sample::WriteTwoPlayerScenario(scenarios, sample::DefaultMapDataFolder(), error, scenario).empty()) << error;
+        ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(scenarios));
+        setenv("DISPLAY", kept.serverScreen.c_str(), 1);
+        ProgramRun server(ServerDir(), {"-T"}, ORVANEL3_SERVER_BINARY);
+        server.Keep();
+        kept.server = server.Pid();
+        kept.port = ServerListeningPort(ServerDir());
+        ASSERT_TRUE(kept.Save(dir));
+        ASSERT_NE(kept.port, 0) << ServerLog();
+
+        ann = std::make_unique<Player>("Ann", kept.annScreen, dir + "Ann/");
+        bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + "Bob/");
+        for (Player* p : Both()) {
+            std::filesystem::create_directories(p->folder.Dir());
+            p->shots = "client-windows/" + prefix;
+            p->exitFile = ExitFile(p->name);
+            ASSERT_TRUE(p->Start(kept.port, clientKeys)) << p->name << p->Log();
+            p->run->Keep();
+            (p->name == "Ann" ? kept.ann : kept.bob) = p->run->Pid();
+            ASSERT_TRUE(kept.Save(dir));
+        }
+        for (Player* p : Both())
+            ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    }
+    /// The run the legs before left (a fatal failure when there is none to take over).
+    void TakeOver()
+    {
+        ASSERT_TRUE(kept.Load(dir)) << "nothing to take over in " << dir << ": run the legs in order from the first";
+        ann = std::make_unique<Player>("Ann", kept.annScreen, dir + "Ann/");
+        bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + "Bob/");
+        for (Player* p : Both()) {
+            p->shots = "client-windows/" + prefix;
+            p->exitFile = ExitFile(p->name);
+            ASSERT_TRUE(p->Attach(p->name == "Ann" ? kept.ann : kept.bob)) << p->name << " is not there " << p->Log();
+        }
+    }
+    /// Both clients close their windows and end with code 0, then the server; what ran reported nothing
+    /// amiss. Whatever the legs left stops, also after a failed leg; the folder stays for a look when
+    /// anything failed.
+    void Leave()
+    {
+        TakeOver();
+        if (!HasFatalFailure()) {
+            for (Player* p : Both()) {
+                p->Use();
+                p->reader.SendDeleteWindow(p->window);
+                EXPECT_TRUE(p->run->WaitGone(60s)) << p->name;
+                std::ifstream in(p->exitFile);
+                int code = -1;
+                EXPECT_TRUE(static_cast<bool>(in >> code)) << p->name << ": no exit code";
+                EXPECT_EQ(code, 0) << p->name << p->Log();
+            }
+            ProgramRun server(kept.server);
+            setenv("DISPLAY", kept.serverScreen.c_str(), 1);
+            XWindowReader reader;
+            const unsigned long window = reader.FindWindow(kTitle, 800, 600, 30s);
+            if (window != 0) reader.SendDeleteWindow(window);
+            EXPECT_TRUE(server.WaitGone(60s));
+            for (const std::string& folder : {ServerDir(), ann->folder.Dir(), bob->folder.Dir()}) {
+                const std::string err = ReadFile(folder + "stderr.txt");
+                EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << folder << err.substr(0, 4000);
+            }
+        }
+        // The readers leave their screens first (a reader whose screen dies ends the test).
+        ann.reset();
+        bob.reset();
+        kept.Stop();
+        if (!HasFailure()) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+    /// The run's folder (ends with '/').
+    const std::string dir;
+    const std::string prefix;
+    KeptRun kept;
+    std::unique_ptr<Player> ann, bob;
+};
 
 class ClientScreensTest : public testing::Test {
 protected:

@@ -18,78 +18,9 @@ using namespace clientscreens;
 
 namespace {
 
-/// What the legs hand on: the screens, what runs on them and the port.
-struct Evening {
-    std::string serverScreen, annScreen, bobScreen;
-    pid_t serverX = -1, annX = -1, bobX = -1, server = -1, ann = -1, bob = -1;
-    std::uint16_t port = 0;
-
-    static std::string Dir() { return std::filesystem::current_path().string() + "/evening/"; }
-    bool Save() const
-    {
-        std::ofstream out(Dir() + "evening.txt", std::ios::trunc);
-        out << serverScreen << ' ' << annScreen << ' ' << bobScreen << ' ' << serverX << ' ' << annX << ' ' << bobX << ' ' << server
-            << ' ' << ann << ' ' << bob << ' ' << port << '\n';
-        return static_cast<bool>(out);
-    }
-    bool Load()
-    {
-        std::ifstream in(Dir() + "evening.txt");
-        in >> serverScreen >> annScreen >> bobScreen >> serverX >> annX >> bobX >> server >> ann >> bob >> port;
-        return static_cast<bool>(in);
-    }
-    /// Everything a leg left running stops: only what is still the evening's (a pid of an evening long
-    /// gone may be another program's by now).
-    void Stop() const
-    {
-        for (const pid_t p : {server, ann, bob})
-            if (Runs(p, {ORVANEL3_BINARY, ORVANEL3_SERVER_BINARY}, "")) kill(p, SIGKILL);
-        const std::pair<pid_t, std::string> screens[] = {{serverX, serverScreen}, {annX, annScreen}, {bobX, bobScreen}};
-        for (const auto& [p, screen] : screens)
-            if (Serves(p, screen)) kill(p, SIGTERM);
-    }
-    /// Whether `pid` is the X server of `screen` (":N"): its lock file holds the server's pid.
-    static bool Serves(pid_t pid, const std::string& screen)
-    {
-        if (pid <= 0 || screen.size() < 2) return false;
-        std::ifstream in("/tmp/.X" + screen.substr(1) + "-lock");
-        pid_t holder = -1;
-        return static_cast<bool>(in >> holder) && holder == pid;
-    }
-    /// Whether `pid` runs one of `programs` (its command's first word ends so) with `argument` among its
-    /// arguments (none asked when empty).
-    static bool Runs(pid_t pid, std::initializer_list<std::string> programs, const std::string& argument)
-    {
-        if (pid <= 0) return false;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-        std::vector<std::string> words;
-        for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
-        if (words.empty()) return false;
-        const auto endsWith = [](const std::string& text, const std::string& end) {
-            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-        };
-        bool program = false;
-        for (const std::string& p : programs) program = program || endsWith(words[0], std::filesystem::path(p).filename().string());
-        return program && (argument.empty() || std::find(words.begin() + 1, words.end(), argument) != words.end());
-    }
-};
-
-class EveningLegs : public testing::Test {
+class EveningLegs : public LegsTest {
 protected:
-    /// The evening the legs before left: false (and the reason) when there is none to take over.
-    void TakeOver()
-    {
-        ASSERT_TRUE(evening.Load()) << "no evening to take over: run the legs in order from EveningLegs.Arrive";
-        ann = std::make_unique<Player>("Ann", evening.annScreen, Evening::Dir() + "Ann/");
-        bob = std::make_unique<Player>("Bob", evening.bobScreen, Evening::Dir() + "Bob/");
-        for (Player* p : Both()) {
-            p->shots = "client-windows/evening_";
-            ASSERT_TRUE(p->Attach(p->name == "Ann" ? evening.ann : evening.bob)) << p->name << " is not there " << p->Log();
-        }
-    }
-    std::vector<Player*> Both() { return {ann.get(), bob.get()}; }
-    std::string ServerDir() const { return Evening::Dir() + "server/"; }
-    std::string ServerLog() const { return ServerLogText(ServerDir()); }
+    EveningLegs() : LegsTest("evening", "evening_") {}
     std::string SessionLog() const { return ReadFile(ServerDir() + "MPLOGS/Alpha.001-Hub.EVT"); }
     std::string States() const { return ServerDir() + "STATE/"; }
     /// The player says `text` on the lobby's chat line (typed again when a key was lost under load);
@@ -105,8 +36,6 @@ protected:
         }
         return false;
     }
-    Evening evening;
-    std::unique_ptr<Player> ann, bob;
 };
 
 }  // namespace
@@ -115,52 +44,11 @@ protected:
 // the lobby; all of them are left running for the next legs.
 TEST_F(EveningLegs, Arrive)
 {
-    if (evening.Load()) evening.Stop();  // what an earlier evening left behind
-    std::error_code ec;
-    std::filesystem::remove_all(Evening::Dir(), ec);
-    std::filesystem::create_directories(Evening::Dir() + "server/SCENARIO");
-    // They end with this run of the legs at the latest, should the last leg never come.
-    XvfbServer serverX("1024x768x24", XvfbServer::kOutlivesTest), annX("800x600x24", XvfbServer::kOutlivesTest),
-        bobX("800x600x24", XvfbServer::kOutlivesTest);
-    evening.serverScreen = serverX.Display();
-    evening.annScreen = annX.Display();
-    evening.bobScreen = bobX.Display();
-    evening.serverX = serverX.Pid();
-    evening.annX = annX.Pid();
-    evening.bobX = bobX.Pid();
-    for (XvfbServer* x : {&serverX, &annX, &bobX}) x->Keep();
-
-    programdata::IniKeys keys;
-    keys.videoWidth = 800;
-    keys.videoHeight = 600;
-    keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=ON\nMPLogDir=MPLOGS\nMPStateDir=STATE\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(ServerDir(), keys));
-    // The server keeps the hosted game's after-action log (the option's file only has to be there).
-    std::filesystem::create_directories(ServerDir() + "options");
-    std::ofstream(ServerDir() + "options/AALog.opt") << "on\n";
-    std::string error;
-    const std::string scenarios = ServerDir() + "SCENARIO/";
-    ASSERT_FALSE(sample::WriteTwoPlayerScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
-    ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(scenarios));
-    setenv("DISPLAY", evening.serverScreen.c_str(), 1);
-    ProgramRun server(ServerDir(), {"-T"}, ORVANEL3_SERVER_BINARY);
-    server.Keep();
-    evening.server = server.Pid();
-    evening.port = ServerListeningPort(ServerDir());
-    ASSERT_TRUE(evening.Save());
-    ASSERT_NE(evening.port, 0) << ServerLog();
-
-    ann = std::make_unique<Player>("Ann", evening.annScreen, Evening::Dir() + "Ann/");
-    bob = std::make_unique<Player>("Bob", evening.bobScreen, Evening::Dir() + "Bob/");
-    for (Player* p : Both()) {
-        std::filesystem::create_directories(p->folder.Dir());
-        ASSERT_TRUE(p->Start(evening.port, "MPStateDir=STATE\n")) << p->name << p->Log();
-        p->run->Keep();
-        (p->name == "Ann" ? evening.ann : evening.bob) = p->run->Pid();
-        ASSERT_TRUE(evening.Save());
-    }
-    for (Player* p : Both())
-        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    Arrive("MPStateDir=STATE\n", "MPStateDir=STATE\n", [&] {
+        // The server keeps the hosted game's after-action log (the option's file only has to be there).
+        std::filesystem::create_directories(ServerDir() + "options");
+        std::ofstream(ServerDir() + "options/AALog.opt") << "on\n";
+    });
 }
 
 // In the lobby each reads the other's line, and the own one, in the lobby's chat list.
@@ -213,7 +101,6 @@ TEST_F(EveningLegs, BothReadTheirEvaluations)
         StartTheClock(*p);
         AskTheTopCompression(*p);
     }
-    constexpr const char* kResults = "End of Scenario Evaluation";
     for (Player* p : Both()) {
         // Alerts on the way hold the clock; each is answered.
         const auto deadline = std::chrono::steady_clock::now() + 50s;
@@ -235,28 +122,8 @@ TEST_F(EveningLegs, BothAreBackInTheLobby)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    constexpr const char* kResults = "End of Scenario Evaluation";
-    for (Player* p : Both()) {
-        // The windows over the evaluation first: each closed by its Continue.
-        for (int closed = 0; closed < 6; ++closed) {
-            p->Use();
-            std::vector<TextLine> lines;
-            p->screen->Text(p->screen->Whole(), ScreenDriver::Has(kResults), &lines, 5s);
-            const auto [x, y] = ScreenDriver::Find(lines, "Continue");
-            if (x < 0) break;
-            p->screen->Click(x + 16, y, 600, 8);
-            p->screen->Screen(ScreenDriver::Lacks("Continue"), 5s);
-        }
-        ASSERT_TRUE(p->Click("End Scenario", "Create Session")) << p->name << p->Shows("Create Session", 1s);
-        const std::string lobby = p->Shows("Connected To Server : Hub as " + p->name);
-        EXPECT_NE(lobby.find("Connected To Server : Hub as " + p->name), std::string::npos) << p->name << lobby;
-        p->Shot("8_" + p->name + "_lobby_again");
-    }
-    for (Player* p : Both()) {
-        p->Use();
-        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 20s);
-        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
-    }
+    BackInTheLobbyWithAlphaGone(Both(), "8");
+    if (HasFatalFailure()) return;
     // The hosted game kept its after-action log beside its scenario (what it holds is what happened:
     // the alerts its players were given, the combat).
     std::vector<std::string> logs;
@@ -270,31 +137,5 @@ TEST_F(EveningLegs, BothAreBackInTheLobby)
 // amiss; the screens go.
 TEST_F(EveningLegs, GoodNight)
 {
-    TakeOver();
-    if (!HasFatalFailure()) {
-        for (Player* p : Both()) {
-            p->Use();
-            p->reader.SendDeleteWindow(p->window);
-            EXPECT_TRUE(p->run->WaitGone(60s)) << p->name;
-        }
-        ProgramRun server(evening.server);
-        setenv("DISPLAY", evening.serverScreen.c_str(), 1);
-        XWindowReader reader;
-        const unsigned long window = reader.FindWindow(kTitle, 800, 600, 30s);
-        if (window != 0) reader.SendDeleteWindow(window);
-        EXPECT_TRUE(server.WaitGone(60s));
-        for (const std::string& folder : {ServerDir(), ann->folder.Dir(), bob->folder.Dir()}) {
-            const std::string err = ReadFile(folder + "stderr.txt");
-            EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << folder << err.substr(0, 4000);
-        }
-    }
-    // Whatever the legs left stops, also after a failed leg; the readers leave their screens first (a
-    // reader whose screen dies ends the test). The folders stay for a look when anything failed.
-    ann.reset();
-    bob.reset();
-    evening.Stop();
-    if (!HasFailure()) {
-        std::error_code ec;
-        std::filesystem::remove_all(Evening::Dir(), ec);
-    }
+    Leave();
 }

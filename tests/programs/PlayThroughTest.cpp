@@ -2,7 +2,7 @@
 // First: "Scenario Selection" lists the sample battle set; "Sample" shows its description; Enter opens
 // the side choice offering Blue alone with its briefing; Difficulty, Hard, Ok; Ok: the map, status bar
 // and message log; Side Orders; Space selects a unit the unit board names, REPORT reports it; F3, two
-// map clicks, F3; F12 starts the clock, keypad plus twice raises the compression shown; F12 shows "Game
+// map clicks, F3, the status bar and board still in front of the map; F12 starts the clock, keypad plus twice raises the compression shown; F12 shows "Game
 // Paused" with its picture, Resume; Save As "play1" writes SCENARIO/play1.SAV on Hard; at the top
 // compression the sample ends: the outcome window, Continue, the evaluation naming Blue; End Scenario
 // brings back the start screen; Alt+X and Enter end the program with 0. Second: Resign; the report
@@ -414,6 +414,7 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     ASSERT_NE(viewer, 0u) << "the viewer's window with the carrier's picture\n" << folder.Read("stderr.txt");
     const auto [matching, points] = MatchPicture(viewer, *picture, std::chrono::seconds(15));
     EXPECT_GE(matching * 10, points * 9) << "the class picture's pixels in the viewer";
+    // The drawn class picture is a grey hull on one sea colour: its PNG is a few hundred bytes.
     EXPECT_TRUE(reader->SaveScreenshot(viewer, "play-through/07c-media-viewer"));
 
     driver->Keys({"Escape"});
@@ -434,6 +435,12 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     driver->Click(wx - 50, wy - 20);
     driver->Click(wx, wy);
     driver->Keys({"F3"});
+    // The status bar and board float in front of the map these clicks brought forward past the menu bar.
+    const std::string floating = driver->Screen(
+        [](const std::string& t) { return t.find("Compression:") != std::string::npos && t.find("Unit Status") != std::string::npos; },
+        std::chrono::seconds(10));
+    EXPECT_NE(floating.find("Compression:"), std::string::npos) << "the status bar over the map: " << floating;
+    EXPECT_NE(floating.find("Unit Status"), std::string::npos) << "the status board over the map: " << floating;
     Shot("08-path");
     ASSERT_TRUE(game->Running()) << folder.Read("stderr.txt");
 
