@@ -2,6 +2,7 @@
 #include "Arena/ServerPacing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -61,9 +62,15 @@ void ArenaUnitList::RemoveAll()
     IDListOfFileMgr<Unit>::RemoveAll();
 }
 
+namespace {
+std::atomic<bool> g_editorWorlds{false};
+}  // namespace
+
+void Arena::SetEditorRules(bool editor) { g_editorWorlds = editor; }
+
 Arena::Arena(Session& session)
     : m_session(session),
-      m_step_s(TimeCompression().executionUnit_s),
+      m_step_s(g_editorWorlds ? std::uint16_t{0} : TimeCompression().executionUnit_s),
       m_recording(session.replayRecording),
       m_playback(session.replayPlayback),
       m_sonar(std::make_shared<SonarData>()),
@@ -506,7 +513,7 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     m_engageCursor = engage ? m_units.Find(engage) : nullptr;
     m_partnerCursor = partner ? m_units.Find(partner) : nullptr;
     m_phase = static_cast<std::uint8_t>(phase);
-    m_step_s = step;
+    m_step_s = g_editorWorlds ? std::uint16_t{0} : step;
     m_pacing_s = pacing;
     m_networkCursor = networkCursor ? m_networks.Find(networkCursor) : nullptr;
     if (!m_sonar->Read(r, fileVersion)) return false;

@@ -46,6 +46,10 @@ public:
     /// pacing clock, fifteen-second flag, autosave counter) the tick uses.
     explicit Arena(Session& session);
     ~Arena();
+    /// The editors' worlds, new or read, start standing still: their next tick steps 0 seconds, where the
+    /// game's runs the step the file holds (a new world's: one execution unit) before the stopped clock
+    /// takes over. An editor shows and saves a scenario as it was read (chosen at start-up).
+    static void SetEditorRules(bool editor);
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Arena/Arena.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
@@ -19,6 +20,7 @@ void SelectEditorBuild(bool editor)
     SelectGameFileVariant(editor ? EditorGameFiles() : GameGameFiles());
     FuelStorage::SetEditorBuild(editor);
     ScenarioHeader::SetEditorRules(editor);
+    Arena::SetEditorRules(editor);
     ThreatManager::SetEditorRules(editor);
     SideManager::SetEditorRules(editor);
     File_Requester::SetEditorRules(editor);

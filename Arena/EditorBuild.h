@@ -1,7 +1,8 @@
 #pragma once
 // The one start-up choice of the editor programs: it sets every place where the editors' files and rules
 // differ from the game's at once (the save form, the fuel storages' scenario form, the scenario header's
-// signature rule, the threat zones' editing rules), so no build can take one without the others.
+// signature rule, the threat zones' editing rules, worlds that stand still until their clock is started),
+// so no build can take one without the others.
 
 /// True: the editors' forms and rules; false: the game's (the start value).
 void SelectEditorBuild(bool editor);

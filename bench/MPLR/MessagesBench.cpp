@@ -36,7 +36,7 @@ void DecodeAndDispatch(benchmark::State& state, const MessageBase& message)
     }
 }
 
-void BM_Chat(benchmark::State& state) { DecodeAndDispatch(state, MsgChat(0, "P1 (all) : hello\n")); }
+void BM_Chat(benchmark::State& state) { DecodeAndDispatch(state, MsgChat(0, std::string("P1 (all) : hello\n"))); }
 void BM_ClientAck(benchmark::State& state)
 {
     MsgClientAck ack;

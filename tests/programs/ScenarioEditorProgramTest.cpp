@@ -2,7 +2,7 @@
 // Xvfb at 1024 x 768, driven with xdotool and read back. Its bar ends with the scenario pull-down; New
 // Scenario opens the creator, Edit Sonar Conditions the sonar window and its ~Cancel closes it (no
 // scenario is needed for either); Ctrl+F10 opens a staff note; the sample named on the command line
-// shows within seconds of the window.
+// shows within seconds of the window, standing still.
 // Writes screens/scenario-editor/*.png.
 #include <gtest/gtest.h>
 
@@ -139,6 +139,10 @@ TEST_F(ScenarioEditorProgram, TheSampleNamedOnTheCommandLineShowsWithinSecondsOf
     ASSERT_TRUE(loaded(text)) << text;
     // A few seconds even under the sanitizers on a loaded machine; the screen is read back in about one.
     EXPECT_LT(took.count(), 8000) << "the sample showed " << took.count() << " ms after the window";
+    // The editor is no game: its world stands still, and the sample's staff report, due 3 s in, never
+    // comes (it came with the first tick, a moment after loading).
+    const std::string later = screen.Screen(ScreenDriver::Has("submarine reported near"), std::chrono::seconds(3));
+    EXPECT_EQ(later.find("submarine reported near"), std::string::npos) << later;
 }
 
 TEST_F(ScenarioEditorProgram, BatchRebuildFromBattlesetListsTheFoldersBattlesetsByTitle)

@@ -30,9 +30,9 @@ inline const Digests& Expected(int units)
 {
     static const Digests small{"1324703f2b271c93c1645269fc448edcc46ab1ca2a21f13f64d8da196edfe876",
                                "c09f5f6036dd2a9e6c7d612895f368ddd09091896fc3ac1a7598100b6c06507b"};
-    static const Digests full{"21dc56c42e5d97e34a60fc38bf28fe445384be1100c736db883d86205300d0fd",
+    static const Digests full{"135873d59d876e762776662dc0a5b72aef495d29a5476676c6434dafbc2eb457",
                               "98ca4821d86c07ad01b50c430f08b315048a628fcebac29516e47555cb17884e"};
-    static const Digests doubled{"e0b0b9720570ed6e404342314f2aade8013d955e9666290251d6dd370c801d7b",
+    static const Digests doubled{"d049104ee71b6b1d4bd975951b73bff6f2ee270424f63b4bec19713312665bcf",
                                  "2071bbe947a4bf9fb481ad731d5175c1787371a76debf9f5199cfb80390df7dd"};
     return units == kDoubleUnits ? doubled : units == kFullUnits ? full : small;
 }

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "Arena/EditorBuild.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
 #include "Arena/SaveGame.h"
@@ -18,7 +22,9 @@
 #include "gameui/SideSelection.h"
 #include "navigation/PathPoint.h"
 #include "sensors/SonarData.h"
+#include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
+#include "support/SampleWorld.h"
 #include "support/ScenarioFixtureTest.h"
 
 namespace {
@@ -258,6 +264,90 @@ TEST_F(Settings, TheCreatorDialogAsksFirstThenMakesTheScenario)
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->GetTime(), ((2u * 24 + 4) * 60 + 10) * 60);
     EXPECT_EQ(made->weather.weather, nullptr);  // not chosen
+}
+
+// The sample as the editors open it: the world stands still until its clock is started. The game's first
+// tick runs the step the file holds (15 s) before the stopped clock takes over, so the sample's staff
+// report, due 3 s in, arrives in it; in an editor that tick used up the events it reached, which a save
+// then lost, and posted the report as if a game were on.
+class OpenedSample : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        std::string error;
+        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+    }
+    void TearDown() override
+    {
+        SetGameMessageListener(nullptr);
+        CloseCurrentSession();
+        SelectEditorBuild(false);
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        annexdata::ResetAnnexes();
+        ResetGameSettings();
+        WorldFixture::TearDown();
+    }
+    /// Three whole ticks of the loaded world, as the main loop runs them.
+    static void RunTicks()
+    {
+        Arena& w = *CurrentWorld();
+        std::uint32_t now_ms = 0;
+        for (int tick = 0; tick < 3; ++tick) {
+            std::uint8_t phase;
+            int calls = 0;
+            do {
+                phase = w.GetPhase();
+                w.Tick(now_ms += 1000);
+            } while (++calls < 10000 && (phase != Arena::kClock || w.GetPhase() != Arena::kMovement));
+        }
+    }
+    bool Posted(const std::string& text) const
+    {
+        for (const std::string& m : messages)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+    TempFolder dir{"openedsample"};
+    std::string path;
+    std::vector<std::string> messages;
+};
+
+TEST_F(OpenedSample, StandsStillInTheEditorsAndKeepsItsEventsWhereTheGamesFirstTickRunsOneStep)
+{
+    struct Case {
+        bool editor;
+        bool stillQueued;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.editor ? "editor" : "game");
+        messages.clear();
+        SelectEditorBuild(c.editor);
+        ASSERT_TRUE(LoadScenarioFile(path));
+        ASSERT_NE(CurrentWorld()->Events().FindNext(nullptr, Code(EventType::StaffMessage)), nullptr);
+        RunTicks();
+        EXPECT_EQ(CurrentWorld()->GameTime(), 0u);
+        EXPECT_EQ(CurrentWorld()->Events().FindNext(nullptr, Code(EventType::StaffMessage)) != nullptr, c.stillQueued);
+        EXPECT_EQ(Posted("Red submarine reported"), !c.stillQueued);
+        if (c.editor) {
+            // Saved and opened again, it still holds the report.
+            const std::string kept = dir.Dir() + "Kept.SCN";
+            ASSERT_TRUE(SaveGameFile(kept));
+            CloseCurrentSession();
+            ASSERT_TRUE(LoadScenarioFile(kept));
+            EXPECT_NE(CurrentWorld()->Events().FindNext(nullptr, Code(EventType::StaffMessage)), nullptr);
+        }
+        CloseCurrentSession();
+    }
 }
 
 }  // namespace
