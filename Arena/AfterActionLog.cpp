@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -95,9 +96,19 @@ bool OpenAfterActionLog(std::string* failure)
     }
     if (session) {
         session->afterActionLogPath = path;
+        session->afterActionLogTime = 0;
         Logger::InitializeTextLog(path);
     }
     return true;
+}
+
+std::string AfterActionLogFolder()
+{
+    const Session* session = CurrentSession();
+    if (!session || session->afterActionLogPath.empty()) return Program().autoRunFolder;
+    const std::string& path = session->afterActionLogPath;
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 bool WriteWeaponStatusLog(std::string* failure)
@@ -117,11 +128,21 @@ bool WriteWeaponStatusLog(std::string* failure)
     return static_cast<bool>(out);
 }
 
+namespace {
+/// The game second an entry is stamped with: the world's, but never before an entry already written (the
+/// events of a tick are handled at their own seconds, ahead of the clock the later phases still read).
+std::uint32_t EntryTime(Session& session)
+{
+    session.afterActionLogTime = std::max(session.afterActionLogTime, session.arena->GameTime());
+    return session.afterActionLogTime;
+}
+}  // namespace
+
 void WriteAfterActionLogEntry(const std::string& text)
 {
     if (!CanWrite()) return;
     Session* session = CurrentSession();
-    LogText(Logger::GetInstance(session->afterActionLogPath), FormatAfterActionEntry(session->arena->GameTime(), text));
+    LogText(Logger::GetInstance(session->afterActionLogPath), FormatAfterActionEntry(EntryTime(*session), text));
 }
 
 void WriteAfterActionLogStream(const std::ostringstream& stream)
@@ -129,7 +150,7 @@ void WriteAfterActionLogStream(const std::ostringstream& stream)
     if (!CanWrite()) return;
     Session* session = CurrentSession();
     LogText(Logger::GetInstance(session->afterActionLogPath),
-            "\n" + std::to_string(session->arena->GameTime()) + "\n" + stream.str());
+            "\n" + std::to_string(EntryTime(*session)) + "\n" + stream.str());
 }
 
 void LogAfterAction(const char* text)

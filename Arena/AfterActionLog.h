@@ -10,6 +10,9 @@ class Logger;
 /// creating the folder when missing. False, with the reason in `failure` when given, when the log was
 /// wanted (the AALog option is on) but cannot be written there.
 bool OpenAfterActionLog(std::string* failure = nullptr);
+/// The folder the current session's log went to (AALogs beside the scenario or the auto-run folder, with
+/// its trailing separator); the auto-run folder when no log is open.
+std::string AfterActionLogFolder();
 /// The weapon status log ("WeaponStatus_<scenario>.NNN.txt" beside the after-action log): every side's
 /// weapons and their fates. False, with the reason when given, when it cannot be written.
 bool WriteWeaponStatusLog(std::string* failure = nullptr);

@@ -68,6 +68,7 @@ bool Fail(std::string& error, const char* message)
 // What a game file sets beyond its own session: applied only once the whole file was accepted.
 struct ProgramWideSettings {
     bool saved = false;
+    bool replayBase = false;  ///< the file a recording starts from: no difficulty is in force
     std::uint16_t xo = 0;
     std::uint8_t symbols = 0;
     InterfaceLayout layout;
@@ -208,7 +209,7 @@ void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
     ApplyInterfaceLayoutWindows(settings.layout);
     PostGameMessage("Done Loading Scenario.");
     LogUserOptions();
-    LogDifficultySettings(session);
+    if (!settings.replayBase) LogDifficultySettings(session);
 }
 }  // namespace
 
@@ -232,6 +233,7 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
 {
     ProgramStateSnapshot before;
     ProgramWideSettings settings;
+    settings.replayBase = session.readingReplayBase;
     if (!ReadSections(session, r, mapDir, error, settings)) {
         before.Restore();
         return false;

@@ -82,6 +82,9 @@ public:
     std::uint32_t state = kStateConstructed;
     std::uint8_t replayRecording = 0;
     std::uint8_t replayPlayback = 0;
+    /// Set while the file a recording starts from is read: no difficulty is in force in a playback, and
+    /// the file's own (a scenario has none) would misreport the recorded game's.
+    bool readingReplayBase = false;
     /// Channels of the full write in progress: 1 while a replay frame is written, else 0.
     MemberChangeTracker::TrackSet recordChannelMask = 0;
     IoMode ioMode = IoMode::Idle;
@@ -115,6 +118,9 @@ public:
     /// Output files: replay recording, after-action log (empty when none is open), autosave, sonar log.
     std::string replayPath;
     std::string afterActionLogPath;
+    /// The latest game second an after-action entry was stamped with: events run ahead of the clock within
+    /// a tick, so an entry written later in the same tick never goes back before them. Not saved.
+    std::uint32_t afterActionLogTime = 0;
     std::string autosavePath;
     std::string sonarLogPath;
 

@@ -224,7 +224,10 @@ bool Session::LoadReplayBase(const std::string& replayPath, const std::string& s
         return false;
     }
     ByteReader r(bytes);
-    if (!ReadGameFile(*this, r, MapFolderFor(found), error)) {
+    readingReplayBase = true;
+    const bool read = ReadGameFile(*this, r, MapFolderFor(found), error);
+    readingReplayBase = false;
+    if (!read) {
         if (!r.ok()) error += " (" + r.Error() + ")";
         return false;
     }

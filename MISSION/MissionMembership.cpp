@@ -112,6 +112,10 @@ MissionUnitRec* MissionRec::AddUnit(std::unique_ptr<MissionUnitRec> rec)
             } else {
                 rec->RememberGroup();
                 DetachUnitFromGroup(unitId, unit->groupId);
+                // Leaving the group put the unit back on the group's mission: it comes here instead.
+                if (side)
+                    if (const std::uint16_t other = side->operations.MissionOf(unitId); other != 0 && other != Id())
+                        if (MissionRec* left = side->operations.FindMission(other)) left->RemoveUnit(unitId);
             }
         }
         unit->ClearFlags(kReleaseBit);

@@ -36,6 +36,10 @@ void NoMissionRec::StepAwaitTask(Unit& u, MissionUnitRec& rec)
     if (RearmAtNextPoint(u)) return;
     const Side* owner = FindSide(u.sideId);
     if (owner && owner->playerFlag) {
+        // Told once: a released unit stays released until it takes an order (joining a mission clears
+        // the bit). Without this, a ship steered by a replenishment's route every minute said it again
+        // every minute.
+        if (u.Flags() & kReleaseBit) return;
         std::string waiting = ResourceLoader::Load(kAwaitingOrdersText);
         if (waiting.empty()) waiting = " is awaiting orders.";
         const std::string text = rec.isGroup ? u.name.substr(0, 31) + waiting : u.name + " " + ContactFacts().ClassName(u) + waiting;

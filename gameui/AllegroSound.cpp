@@ -1,18 +1,40 @@
 // The library's digital sound: the only file besides the graphics library's that sees its headers.
 #include <allegro.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "gameui/SoundManager.h"
 
 namespace {
+/// A playback device to open: an ALSA PCM node, or a sound server's socket. Without one the library's
+/// probing only fills standard error with the sound drivers' complaints, so it is not started.
+bool SoundDevicePresent()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("pcm", 0) == 0) return true;
+    if (std::getenv("PULSE_SERVER")) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+        if (fs::exists(fs::path(runtime) / "pulse" / "native", ec)) return true;
+    return false;
+}
+
 SAMPLE* A(SoundSample* s) { return reinterpret_cast<SAMPLE*>(s); }
 SoundSample* G(SAMPLE* s) { return reinterpret_cast<SoundSample*>(s); }
 
 class AllegroSound : public SoundLibrary {
 public:
-    int DetectDigitalVoices() override { return system_driver ? detect_digi_driver(DIGI_AUTODETECT) : 0; }
+    int DetectDigitalVoices() override
+    {
+        if (!system_driver || !HasDevice()) return 0;
+        return detect_digi_driver(DIGI_AUTODETECT);
+    }
     void DetectMusic() override
     {
-        if (system_driver) detect_midi_driver(MIDI_AUTODETECT);
+        if (system_driver && HasDevice()) detect_midi_driver(MIDI_AUTODETECT);
     }
     void ReserveVoices(int digital) override
     {
@@ -21,10 +43,14 @@ public:
     bool Install() override
     {
         // Without the library running there is no sound to install.
-        if (!system_driver) return false;
+        if (!system_driver || !HasDevice()) return false;
         return install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0;
     }
-    std::string ErrorText() const override { return system_driver ? allegro_error : "the library is not running"; }
+    std::string ErrorText() const override
+    {
+        if (!system_driver) return "the library is not running";
+        return m_device == 0 ? "no sound device" : allegro_error;
+    }
     void Remove() override
     {
         if (system_driver) remove_sound();
@@ -43,6 +69,14 @@ public:
         play_sample(A(sample), volume, pan, frequency, loop ? 1 : 0);
     }
     void Destroy(SoundSample* sample) override { destroy_sample(A(sample)); }
+
+private:
+    bool HasDevice()
+    {
+        if (m_device < 0) m_device = SoundDevicePresent() ? 1 : 0;
+        return m_device == 1;
+    }
+    int m_device = -1;  ///< looked for once: -1 not yet, 0 none, 1 present
 };
 }  // namespace
 

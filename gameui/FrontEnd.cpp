@@ -99,7 +99,8 @@ bool StartScenario(const std::string& path)
             return false;
         }
     }
-    LogLine("After-Action Log directory : " + Program().autoRunFolder);
+    // Where the log went: the auto-run folder, or AALogs beside the scenario in a game played by hand.
+    LogLine("After-Action Log directory : " + AfterActionLogFolder());
     LogLine("Setting Up Movie Maker...");
     MovieMaker::Start(std::filesystem::path(path).stem().string());
     SetScenarioLoading(false);

@@ -70,7 +70,9 @@ AboutWindow::AboutWindow() : UIW_WINDOW((DisplayWidth() - 640) / 2, (DisplayHeig
     AddLine(this, 20 * cw, ch, "Orvanel 3");
     AddLine(this, 20 * cw, 2 * ch, "Naval and air warfare simulation");
     AddLine(this, 20 * cw, 3 * ch, "For training, study and play.");
-    const FormatVersion v = GetSessionScenarioHeader().ProgramVersion();
+    // A program without a version of its own (the game) shows the release's.
+    FormatVersion v = GetSessionScenarioHeader().ProgramVersion();
+    if (v == FormatVersion()) v = ScenarioHeader::ReleaseVersion();
     AddLine(this, 20 * cw, 7 * ch, "          Version: " + std::to_string(v.A()) + "." + std::to_string(v.B()) + "." + std::to_string(v.C()));
     AddLine(this, 2 * cw, 9 * ch, "Scenarios, databases and saved games are made with the editors and");
     AddLine(this, 2 * cw, 10 * ch, "programs of this package.");

@@ -162,9 +162,12 @@ void BuildOrderOfBattleText(std::uint16_t sideId)
             if (!member || member->GroupType() != 0) continue;
             text += "  " + member->name + "  [" + UnitClassName(*member) + "]\n";
             if (PlaneRecList* aircraft = AircraftListOf(*member))
-                for (PlaneRec* e = aircraft->First(); e; e = IDListOf<PlaneRec>::Next(e))
+                for (PlaneRec* e = aircraft->First(); e; e = IDListOf<PlaneRec>::Next(e)) {
+                    // An entry whose aircraft have all gone up holds none: nothing aboard to list.
+                    if (e->count.Get() == 0) continue;
                     text += "    " + std::to_string(e->count.Get()) + " " + PlaneClassName(e->classId) +
                             (e->IsLaunching() ? " [Launching]" : "") + "\n";
+                }
         }
         text += "\n";
     }

@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
 #include "gameui/UserEventQueue.h"
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSender.h"
@@ -86,8 +87,9 @@ UIVCRControl* OpenPlaybackControls()
         windows->AddWindow(g_open);
         return g_open;
     }
-    auto* w = new UIVCRControl(std::max(0, (display->columns - UIVCRControl::kWidth) / 2),
-                               std::max(0, (display->lines - UIVCRControl::kHeight) / 2));
+    // At the left just under the menu bar: centred on the screen, the window hid the middle of the main map,
+    // where a scenario's forces stand, for the whole playback; the status bar keeps the top right.
+    auto* w = new UIVCRControl(0, std::max(0, std::min(Menu_Bar::kTopStrip, display->lines - UIVCRControl::kHeight)));
     windows->AddWindow(w);
     w->numberId = UIVCRControl::kId;  // the children's numbering counts on the window's id
     return w;

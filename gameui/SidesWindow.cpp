@@ -8,6 +8,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
 #include "common/DialogSpec.h"
@@ -552,6 +553,8 @@ void DifficultyWindow::Confirm()
         if (g_hard) mask |= kRealTimeEnforced;
         else mask &= static_cast<std::uint16_t>(~kRealTimeEnforced);
         s->realismLevel = mask;
+        // The level chosen is the one played: the block logged after the load named the file's.
+        LogDifficultySettings(*s);
     }
     QueueClose();
 }

@@ -113,10 +113,14 @@ void CloseToAttackAnswer(std::int32_t id, bool yes)
     const std::unique_ptr<CloseToAttack> offer(found);
     if (!yes) return;
     PostGameMessage("Ordering intercept.");
-    // Units gone since the order leave the selection.
+    // Units gone since the order leave the selection. The map's attack pick empties the selection before
+    // the order runs: then the offer's attackers are the units the player sent.
     std::vector<std::uint16_t> selection;
     for (const std::uint16_t unitId : SelectedUnitIds())
         if (FindUnit(unitId)) selection.push_back(unitId);
+    if (selection.empty())
+        for (const std::uint16_t unitId : Ids(offer->attackers))
+            if (FindUnit(unitId)) selection.push_back(unitId);
     SetSelectedUnitIds(selection);
     if (selection.empty()) return;
     Arena* world = CurrentWorld();

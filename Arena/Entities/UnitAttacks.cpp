@@ -197,7 +197,11 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
             if (r.launchCourse < 0 && ((targetType & 0x4) || (w && w->weaponType == 16))) r.launchCourse = rb.bearing;
             const PendingAttack::AttackRec held = r;
             RemovePendingAttack(held);
-            const bool fireable = !c || !(c->damageFlags & 0x18);
+            // A record whose target has left the world (sunk, shot down) is dropped, not fired again
+            // at the contact it left behind.
+            const Unit* aimed = r.targetId != 0 ? FindUnit(r.targetId) : nullptr;
+            const bool targetGone = r.targetId != 0 && (!aimed || aimed->IsRemoved());
+            const bool fireable = (!c || !(c->damageFlags & 0x18)) && !targetGone;
             LaunchTarget lt;
             lt.mask = targetType;
             lt.range = rb.range;

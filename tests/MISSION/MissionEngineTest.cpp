@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Arena/Components/Allocation.h"
 #include "Arena/Components/Weapon.h"
@@ -279,8 +280,16 @@ TEST_F(MissionEngineTest, IdleMembersOfTheStandingMissions)
     ops->AssignUnit(10, OperationsManager::kNoMission);
     MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
     none->FindUnitRec(10)->task = Rec::kTaskAwaiting;
+    std::vector<std::string> told;
+    SetGameMessageListener([&told](const std::string& t) { told.push_back(t); });
     none->StepUnit(10);
     EXPECT_TRUE(ship.Flags() & kRelease);
+    // Stepped again while still released (a replenishment's route steps its receiver every minute), it
+    // says nothing more.
+    none->StepUnit(10);
+    SetGameMessageListener(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("awaiting orders"), std::string::npos) << told[0];
     // With a path ahead it is looked at again at the next point instead.
     ship.ClearFlags(kRelease);
     GivePath(ship);

@@ -33,6 +33,12 @@ TEST(SampleData, TheFolderVerifiesWithItsReportsAndIdListsAndASecondRunIsByteEqu
                              kShipCheckFile, kSubmarineCheckFile, kWeaponCheckFile, "annex.vkb", "signature.bin",
                              "weaprec.dat", "country.dat", "password"})
         EXPECT_TRUE(first.count(name)) << name;
+    // The sample database passes its own sanity checks: every report is empty.
+    for (const char* name : {kLoadoutCheckFile, kMagazineCheckFile, kMountCheckFile, kPlaneCheckFile, kSensorCheckFile,
+                             kShipCheckFile, kSubmarineCheckFile, kWeaponCheckFile})
+        if (first.count(name)) {
+            EXPECT_EQ(first.at(name), "") << name;
+        }
     for (const char* name : kIdListFiles) {
         ASSERT_TRUE(first.count(name)) << name;
         EXPECT_GT(first.at(name).size(), 1u) << name;

@@ -227,6 +227,15 @@ TEST_F(OrderOfBattleText, GroupsWithTheirMembersAndAircraftThenLoneUnitsOfTheSid
         BuildOrderOfBattleText(c.side);
         EXPECT_EQ(Notes(), c.text);
     }
+    // An entry whose aircraft have all gone up holds none and is not listed.
+    PlaneRecList& entries = static_cast<Ship*>(FindUnit(30))->aircraft;
+    PlaneRec* helos = PlaneRecList::Next(entries.First());
+    const auto aloft = helos->count.Get();
+    helos->count = 0;
+    BuildOrderOfBattleText(1);
+    EXPECT_EQ(Notes().find(helo), std::string::npos) << Notes();
+    EXPECT_NE(Notes().find("    4 " + fighter + "\n"), std::string::npos) << Notes();
+    helos->count = aloft;
     // Without a current side an unknown id writes nothing.
     World().Sides().SetCurrentSide(static_cast<std::uint16_t>(0));
     Notes() = "kept";

@@ -1,6 +1,7 @@
 // The mission windows on the memory display: Create Mission's types, flags and delay; the Edit Missions
 // window's unit moves (two clicks), Cancel and Ok over the edit copies, Delete, the delay and sensor
-// buttons, the intermittence dialog, and finding missions by their listed names.
+// buttons, the intermittence dialog, and finding missions by their listed names; over the sample, the
+// player's ships and ready aircraft offered to a new mission.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,16 @@
 #include <vector>
 
 #include "Game2UIWorld.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "gameui/LaunchACWindow.h"
+#include "scenario/ReferencePoint.h"
+#include "support/AnnexTestData.h"
+#include "support/SampleWorld.h"
+#include "support/TempFolder.h"
+#include "support/WorldFixture.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
@@ -309,6 +320,89 @@ TEST_F(MissionWindowsTest, AnEditorClosedWithoutOkOrCancelDropsItsEdit)
     // Later bridge calls act on the missions again.
     UI2SIDE::SetAssigned(strike, DialogList{dialog_list_member{"", 0, 11, {}, {}, {}}});
     EXPECT_EQ(Ops().MissionOf(11), strike);
+}
+}  // namespace
+}  // namespace g2ui
+
+// The mission windows over the sample as the player opens them: a new anti-submarine patrol is offered
+// the player's ships on no mission (the oiler and the destroyer it refuels) and, from Add AC, the
+// aircraft ready on the carrier and at Palisadoes Field.
+
+namespace g2ui {
+namespace {
+class SampleMissionWindows : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        std::string error;
+        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+        FindSide(sample::kBlue)->playerFlag = 1;
+        CurrentWorld()->SetCurrentNetworkId(sample::kBlueNetwork);
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+    }
+    void TearDown() override
+    {
+        SetGameMessageListener(nullptr);
+        if (LaunchACWindow* l = FindLaunchWindow()) l->Cancel();
+        if (EditMissionWindow* w = FindEditMissionWindow()) w->Press(EditMissionWindow::kCancel);
+        while (CancelOpenDialog()) {}
+        RunUserEvents();
+        DestroyInterface();
+        CloseCurrentSession();
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    TempFolder dir{"samplemissions"};
+    std::string path;
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    std::vector<std::string> messages;
+};
+
+TEST_F(SampleMissionWindows, ANewPatrolIsOfferedThePlayersShipsAndTheReadyAircraft)
+{
+    Side* blue = FindSide(sample::kBlue);
+    std::vector<std::uint16_t> zone;
+    for (ReferencePoint* p = blue->referencePoints.First(); p && zone.size() < 3; p = IDListOf<ReferencePoint>::Next(p))
+        zone.push_back(p->GetId());
+    const std::uint16_t hunt = UI2SIDE::CreateNewZonedMission(sample::kBlue, "Hunt", 3, zone, nullptr);
+    ASSERT_NE(hunt, 0);
+    OpenEditMissionWindow(hunt);
+    EditMissionWindow* w = FindEditMissionWindow();
+    ASSERT_NE(w, nullptr);
+    std::vector<std::uint32_t> offered;
+    std::string listed;
+    for (const auto& [text, id] : w->ListEntries(2)) offered.push_back(id), listed += text + "\n";
+    for (const std::uint16_t ship : {sample::kOiler, sample::kOilerCustomer}) {
+        SCOPED_TRACE(ship);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), ship), offered.end()) << "a ship of the player's is offered:\n" << listed;
+    }
+
+    messages.clear();
+    w->Press(EditMissionWindow::kAddAircraft);
+    for (const std::string& m : messages) EXPECT_EQ(m.find("No aircraft available"), std::string::npos) << m;
+    LaunchACWindow* aircraft = FindLaunchWindow();
+    ASSERT_NE(aircraft, nullptr) << "the aircraft on no mission are listed";
+    EXPECT_EQ(aircraft->Mode(), LaunchACWindow::kAssignMission);
+    int field = 0, carrier = 0;
+    for (PlaneRecRef* r = aircraft->List().First(); r; r = IDListOf<PlaneRecRef>::Next(r)) {
+        if (r->hostId == sample::kBlueAirfield) field += r->count;
+        if (r->hostId == sample::kCarrier) carrier += r->count;
+    }
+    EXPECT_EQ(field, 8) << "every aircraft parked at Palisadoes Field";
+    EXPECT_GT(carrier, 0) << "the carrier's aircraft on no mission";
 }
 }  // namespace
 }  // namespace g2ui

@@ -173,7 +173,13 @@ protected:
 
 TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
 {
-    ASSERT_NE(Screen(Has("Done Loading Scenario.")).find("Done Loading Scenario."), std::string::npos) << folder.Read("stderr.txt");
+    // Loaded: the load's last line, or the idle oiler's word that the first mission pass (after the
+    // load) gives, which may have pushed it out of the log's five rows.
+    const Want done = [](const std::string& t) {
+        return t.find("Done Loading Scenario.") != std::string::npos || t.find("is awaiting orders.") != std::string::npos;
+    };
+    const std::string loaded = Screen(done);
+    ASSERT_TRUE(done(loaded)) << loaded << folder.Read("stderr.txt");
 
     // The status bar from the window menu: the stopped clock, the date and the time.
     ASSERT_TRUE(MenuItem("Window", "Status Bar")) << Screen(Has(""));

@@ -78,6 +78,7 @@
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
 #include "support/ScreenDriver.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -132,12 +133,8 @@ protected:
         keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
-        scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+        scenario = sample::InstallSample(folder.Dir() + "SCENARIO/", error);
         ASSERT_FALSE(scenario.empty()) << error;
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
         folder.Write("resources.ini", "[Orvanel3]\nResDirCount=1\nResDir1=" + folder.Dir() + "RESOURCE\n");
         IniFile ini(folder.File("resources.ini"));
         ASSERT_EQ(ResourceLoader::Initialize(ini, "Orvanel3", folder.Dir(), ""), ResourceLoader::kUsable);
@@ -158,13 +155,8 @@ protected:
 
         DestroyInterface();
         FreeSymbolSet();
-        CloseCurrentSession();
+        sample::RemoveSample();
         ResourceLoader::Shutdown();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
         ResetGameSettings();
         WorldFixture::TearDown();
     }
@@ -269,6 +261,15 @@ struct Captured {
             for (int i = std::max(0, x - r); i <= std::min(width - 1, x + r); ++i) n += Is(i, j, c);
         return n;
     }
+    /// A range ring's colour at (x, y). The program runs the scenario's first events at its load, which
+    /// the map opened here has not: the carrier's aircraft go up with their rings, which may cross a
+    /// coast or a ship's symbol there.
+    bool RingAt(int x, int y) const
+    {
+        for (int entry : {27, 28, 29, 39, 40, 41, 42})
+            if (Is(x, y, Shown(SlotOf(entry)))) return true;
+        return false;
+    }
 };
 }  // namespace
 
@@ -288,7 +289,7 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
         << "the map never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
     // The map is fully drawn once the group's symbol shows too.
-    const XYPoint group = ScreenOf(DegPoint(15.5, -77.0));
+    const XYPoint group = ScreenOf(DegPoint(sample::kGroupStart[0], sample::kGroupStart[1]));
     Captured shot;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {
@@ -303,7 +304,8 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     const Map& m = *CurrentMap();
     auto coastShown = [&](const Captured& seen) {
         std::vector<XYPoint> busy;
-        for (const LatLonPoint& p : {DegPoint(15.5, -77.0), DegPoint(15.8, -71.5), DegPoint(15.5, -74.0), DegPoint(18.0, -67.8)})
+        for (const LatLonPoint& p : {DegPoint(sample::kGroupStart[0], sample::kGroupStart[1]), DegPoint(sample::kBoatStart[0], sample::kBoatStart[1]),
+                                      DegPoint(17.1, -69.0), DegPoint(17.5, -68.3), DegPoint(sample::kMonaPoint[0], sample::kMonaPoint[1])})
             busy.push_back(ScreenOf(p));
         auto quiet = [&](const XYPoint& s) {
             if (!Inside(s.x, s.y) || (s.x < client.left + 120 && s.y < client.top + 50)) return false;
@@ -324,7 +326,7 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
                     if (v.latitude > north - margin || v.latitude < north - 245760 + margin) continue;
                     if (v.longitude < west + margin || v.longitude > west + 245760 - margin) continue;
                     const XYPoint s = ScreenOf(v);
-                    if (!quiet(s) || Here(s.x, s.y) != SlotOf(kCoast)) continue;
+                    if (!quiet(s) || Here(s.x, s.y) != SlotOf(kCoast) || seen.RingAt(s.x, s.y)) continue;
                     ++checked;
                     if (seen.Is(s.x, s.y, Shown(SlotOf(kCoast))))
                         ++shown;
@@ -365,22 +367,31 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     EXPECT_TRUE(shot.Is(high.x, high.y, Shown(SlotOf(kRelief1600))));
 
     // The Blue group: its symbols' strokes in the friendly colour around its point, drawn here alike (once
-    // the clock runs the ships' paths to their stations may cross them).
+    // the clock runs the ships' paths to their stations may cross them, and the rings of the aircraft
+    // the program launched).
     EXPECT_GT(shot.CountNear(group.x, group.y, 12, Shown(SlotOf(kFriendly))), 8);
     int friendlyHere = 0, friendlyThere = 0;
+    std::string friendlyMissed;
     for (int y = group.y - 12; y <= group.y + 12; ++y)
         for (int x = group.x - 12; x <= group.x + 12; ++x)
-            if (Here(x, y) == SlotOf(kFriendly))
-                ++friendlyHere, friendlyThere += shot.Is(x, y, Shown(SlotOf(kFriendly))) || shot.Is(x, y, Shown(SlotOf(kPath)));
+            if (Here(x, y) == SlotOf(kFriendly)) {
+                ++friendlyHere;
+                if (shot.Is(x, y, Shown(SlotOf(kFriendly))) || shot.Is(x, y, Shown(SlotOf(kPath))) || shot.RingAt(x, y))
+                    ++friendlyThere;
+                else
+                    friendlyMissed += " " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(shot.At(x, y).r) + "," +
+                                      std::to_string(shot.At(x, y).g) + "," + std::to_string(shot.At(x, y).b) + ")";
+            }
     EXPECT_GT(friendlyHere, 8);
-    EXPECT_EQ(friendlyThere, friendlyHere);
+    EXPECT_EQ(friendlyThere, friendlyHere) << "friendly pixels drawn otherwise:" << friendlyMissed;
 
     // The contact on the boat: the hostile colour shifted for its area, inside the area's outline (the
     // newest area colour) on the row east of it.
-    const XYPoint contact = ScreenOf(DegPoint(15.8, -71.5));
+    const double boatLat = sample::kBoatStart[0], boatLon = sample::kBoatStart[1];
+    const XYPoint contact = ScreenOf(DegPoint(boatLat, boatLon));
     EXPECT_GT(shot.CountNear(contact.x, contact.y, 12, Shown(SlotOf(kHostileWithArea))), 4);
-    const double east = sample::kContactAreaRadius / 4096.0 / 60.0 / std::cos(15.8 * M_PI / 180.0);
-    const XYPoint edge = ScreenOf(DegPoint(15.8, -71.5 + east));
+    const double east = sample::kContactAreaRadius / 4096.0 / 60.0 / std::cos(boatLat * M_PI / 180.0);
+    const XYPoint edge = ScreenOf(DegPoint(boatLat, boatLon + east));
     const Rgb outline = Shown(SlotOf(Uncertain_Poly::kFirstColour));
     int nearest = 99;
     for (int dx = -6; dx <= 6; ++dx)
@@ -389,11 +400,11 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     EXPECT_LE(nearest, 4) << "area outline near " << edge.x << "," << edge.y;
     EXPECT_GT(edge.x, contact.x + 12) << "the area reaches past the symbol";
 
-    // The northern destroyer's surface-weapon ring, east of it.
+    // The northern destroyer's surface-weapon ring (its anti-ship missile's 60 nm), east of it.
     const Unit* destroyer = CurrentWorld()->Units().Find(sample::kDestroyerNorth);
     ASSERT_NE(destroyer, nullptr);
     LatLonPoint reach;
-    NavMath::PointAtRangeBearing(100 * 4096, reach, destroyer->location, 0x3C000 * 90);
+    NavMath::PointAtRangeBearing(60 * 4096, reach, destroyer->location, 0x3C000 * 90);
     const XYPoint ring = ScreenOf(reach);
     EXPECT_GT(shot.CountNear(ring.x, ring.y, 1, Shown(SlotOf(kSurfaceWeaponRing))), 0) << ring.x << "," << ring.y;
 
@@ -460,13 +471,13 @@ TEST_F(MapSampleScreen, LandShowsItsReliefAndBlueItsWeaponRings)
     EXPECT_EQ(offLand, 0);
     const XYPoint high = ScreenOf(DegPoint(19.0, -71.0));
     EXPECT_EQ(Here(high.x, high.y), SlotOf(kRelief1600));
-    // The northern destroyer's rings: surface weapons at 100 nm (28), air weapons at 90 nm (27), east of
-    // it (to the north the other destroyer's 100-nm ring meets its 90-nm one).
+    // The northern destroyer's rings: surface weapons at 60 nm (28, the anti-ship missile's reach), air
+    // weapons at 90 nm (27), east of it (to the north the other destroyer's rings meet its own).
     const Unit* north = CurrentWorld()->Units().Find(sample::kDestroyerNorth);
     ASSERT_NE(north, nullptr);
-    ASSERT_EQ(std::uint16_t(north->surfaceRing), 100);
+    ASSERT_EQ(std::uint16_t(north->surfaceRing), 60);
     ASSERT_EQ(std::uint16_t(north->aircraftRing), 90);
-    for (const auto& [nm, entry] : {std::pair{100, 28}, std::pair{90, 27}}) {
+    for (const auto& [nm, entry] : {std::pair{60, 28}, std::pair{90, 27}}) {
         LatLonPoint p;
         NavMath::PointAtRangeBearing(nm * 4096, p, north->location, 0x3C000 * 90);
         const XYPoint s = ScreenOf(p);
@@ -534,7 +545,8 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     EXPECT_GT(boxAfter, boxBefore + 4) << "no selection box around " << ship.x << "," << ship.y;
 
     // Keypad *: all datablocks, then only the selected unit's, then none. The datablock stands right of
-    // its symbol: the contact's goes with the first press, the selected carrier's with the second.
+    // its symbol: Palisadoes Field's (alone on Jamaica; the contact on the boat stands inside the group's
+    // datablocks) goes with the first press, the selected carrier's with the second.
     capture();
     const Captured allLabels = shot;
     driver.Keys({"KP_Multiply"});
@@ -555,9 +567,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
             }
         return n;
     };
-    const XYPoint contactAt = ScreenOf(DegPoint(15.8, -71.5));
-    EXPECT_GT(labelChange(allLabels, selectedLabel, contactAt), 20) << "the contact's datablock stays";
-    EXPECT_EQ(labelChange(selectedLabel, noLabels, contactAt), 0);
+    const Unit* field = CurrentWorld()->Units().Find(sample::kBlueAirfield);
+    ASSERT_NE(field, nullptr);
+    const XYPoint fieldAt = ScreenOf(field->location);
+    EXPECT_GT(labelChange(allLabels, selectedLabel, fieldAt), 20) << "the airfield's datablock stays";
+    EXPECT_EQ(labelChange(selectedLabel, noLabels, fieldAt), 0);
     EXPECT_GT(labelChange(selectedLabel, noLabels, ship), 20) << "the selected carrier's datablock was not shown";
 
     // The Zoom button on the tool bar, then a box dragged over the map: zoom map 1.
@@ -594,9 +608,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     zoom->MapUpdate_Window(zoom->screenRegion, true);
     UI_REGION zc{};
     ASSERT_TRUE(zoom->ClientArea(zc));
+    std::string zoomMissed;
     auto coastInZoom = [&](const Captured& got, int& checked) {
         int shown = 0;
         checked = 0;
+        zoomMissed.clear();
         for (const MapTile& tile : CurrentMap()->Tiles()) {
             const Map_Poly* polys = tile.Polys(MapKind::Coast);
             for (int k = 0; polys && k < tile.Count(MapKind::Coast) && checked < 40; ++k)
@@ -605,9 +621,13 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
                     CurrentMap()->ToMapXY(polys[k].GeoVertex(i), xy);
                     zoom->WorldToScreen(s, xy);
                     if (s.x < zc.left + 4 || s.x > zc.right - 4 || s.y < zc.top + 40 || s.y > zc.bottom - 4) continue;
-                    if (Here(s.x, s.y) != SlotOf(kCoast)) continue;
+                    if (Here(s.x, s.y) != SlotOf(kCoast) || got.RingAt(s.x, s.y)) continue;
                     ++checked;
-                    shown += got.Is(s.x, s.y, Shown(SlotOf(kCoast)));
+                    if (got.Is(s.x, s.y, Shown(SlotOf(kCoast))))
+                        ++shown;
+                    else
+                        zoomMissed += " " + std::to_string(s.x) + "," + std::to_string(s.y) + " (" + std::to_string(got.At(s.x, s.y).r) + "," +
+                                      std::to_string(got.At(s.x, s.y).g) + "," + std::to_string(got.At(s.x, s.y).b) + ")";
                     break;
                 }
         }
@@ -620,7 +640,7 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
         if (checked > 0 && shown == checked) break;
     }
     EXPECT_GE(checked, 3);
-    EXPECT_EQ(shown, checked) << "coast vertices of the zoom map off their pixels";
+    EXPECT_EQ(shown, checked) << "coast vertices of the zoom map off their pixels:" << zoomMissed;
     EXPECT_TRUE(reader.SaveScreenshot(window, "map-zoom"));
 
     // Alt+Z, then the "+" button: each changes the zoom map's picture.
@@ -914,7 +934,7 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     EXPECT_EQ(driver.Screen(ScreenDriver::Lacks("MOUNT NAME")).find("MOUNT NAME"), std::string::npos) << "Esc closes the report";
 
     // The Red boat as Blue holds it: a contact.
-    const XYPoint boat = ScreenOf(DegPoint(15.8, -71.5));
+    const XYPoint boat = ScreenOf(DegPoint(sample::kBoatStart[0], sample::kBoatStart[1]));
     const std::string contact = showBoard(boat.x, boat.y, "Contact Status");
     EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
     EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
@@ -1195,15 +1215,15 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     const std::string asked = driver.Screen(ScreenDriver::Has("How many"), std::chrono::seconds(20));
     EXPECT_NE(asked.find("How many"), std::string::npos) << asked;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-how-many"));
-    driver.Keys({"BackSpace", "BackSpace", "BackSpace", "2", "Return"});
+    driver.Keys({"BackSpace", "BackSpace", "BackSpace", "1", "Return"});
     const std::string counted = driver.Screen(ScreenDriver::Has("No entry selected."), std::chrono::seconds(20));
     EXPECT_NE(counted.find("No entry selected."), std::string::npos) << counted;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-marked"));
     driver.Click((continueButton.left + continueButton.right) / 2, (continueButton.top + continueButton.bottom) / 2);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
     EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
-    // The two went up (or wait on the deck for their launch, which lists them no more): the carrier's
-    // window shows the one left of the three.
+    // One went up (or waits on the deck for its launch, which lists it no more): the carrier's
+    // window shows the one left of the two (the other fighters fly the combat air patrol).
     std::string left;
     for (int attempt = 0; attempt < 3 && left.find("Launch/Ready Aircraft") == std::string::npos; ++attempt) {
         driver.Click(ship.x, ship.y, 20, 460);
@@ -1212,7 +1232,7 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
         left = driver.Screen(ScreenDriver::Has("Launch/Ready Aircraft"), std::chrono::seconds(20));
     }
     EXPECT_NE(left.find("1 FA-2 Falcon Air superiority"), std::string::npos) << left;
-    EXPECT_EQ(left.find("3 FA-2 Falcon"), std::string::npos) << left;
+    EXPECT_EQ(left.find("2 FA-2 Falcon"), std::string::npos) << left;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-after"));
     driver.Keys({"Escape"});
     const std::string shut = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));

@@ -251,7 +251,7 @@ protected:
         driver->Keys({"Return"});
         // The side choice opens while the scenario loads; the start screen goes on the next pass.
         const std::string sides = driver->Screen([](const std::string& t) {
-            return t.find("the task group east") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
+            return t.find("the task group through") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
         });
         ASSERT_NE(sides.find("Difficulty"), std::string::npos) << sides << folder.Read("stderr.txt");
         EXPECT_NE(sides.find("Blue"), std::string::npos) << sides;
@@ -261,7 +261,7 @@ protected:
         const std::regex word("[A-Za-z]{2,}");
         for (auto it = std::sregex_iterator(listed.begin(), listed.end(), word); it != std::sregex_iterator(); ++it) words.push_back(it->str());
         EXPECT_EQ(words, std::vector<std::string>{"Blue"}) << listed;
-        EXPECT_NE(sides.find("the task group east"), std::string::npos) << sides;
+        EXPECT_NE(sides.find("the task group through"), std::string::npos) << sides;
         EXPECT_EQ(sides.find("Scenario Selection"), std::string::npos) << "the start screen closed";
         if (hard) Shot("03-side-choice");
 
@@ -291,11 +291,14 @@ protected:
         const auto [cx, cy] = ScreenDriver::Find(again, "Ok", kHeight / 3);
         ASSERT_GE(cx, 0);
         driver->Click(cx, cy);
-        // The log says "Done Loading Scenario." before the side choice: the game is on once the choice is gone.
+        // The log's five rows show the level's lines and the sample's first ones (the staff's report, the
+        // idle oiler), which come once the load is done and push its last line out of sight; the game is on
+        // once the side choice is gone too.
         const std::string playing = driver->Screen([](const std::string& t) {
-            return t.find("Done Loading Scenario.") != std::string::npos && t.find("Choose Side") == std::string::npos;
+            return t.find(sample::kStaffReport) != std::string::npos && t.find("Choose Side") == std::string::npos;
         });
-        EXPECT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing;
+        EXPECT_NE(playing.find(sample::kStaffReport), std::string::npos) << playing;
+        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
         // The Window menu's Status Bar: the game's clock and compression.
         ShowStatusBar();
         const std::string bar = driver->Screen(ScreenDriver::Has("Compression:"));
@@ -388,12 +391,12 @@ TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
 
     // The Window menu's Side Orders: Blue's briefing in the orders window; Esc closes it.
     ASSERT_TRUE(driver->ChooseMenuItem("Window", "Side Orders"));
-    const std::string orders = driver->Screen(ScreenDriver::Has("the task group east"));
+    const std::string orders = driver->Screen(ScreenDriver::Has("the task group through"));
     EXPECT_NE(orders.find("Orders"), std::string::npos) << orders;
-    EXPECT_NE(orders.find("the task group east"), std::string::npos) << orders;
+    EXPECT_NE(orders.find("the task group through"), std::string::npos) << orders;
     Shot("05-orders");
     driver->Keys({"Escape"});
-    driver->Screen(ScreenDriver::Lacks("the task group east"));
+    driver->Screen(ScreenDriver::Lacks("the task group through"));
 
     // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
     if (!driver->ChooseMenuItem("Game", "Save As")) {

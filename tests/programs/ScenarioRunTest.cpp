@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,15 +32,19 @@
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
+#include "scenario/Side.h"
+#include "MISSION/OperationsManager.h"
 #include "sensors/SonarData.h"
-#include "sensors/SonobuoyLine.h"
 #include "scenario/Weather.h"
+#include "Arena/Entities/UnitContactFacts.h"
+#include "sensors/Sensor.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "Map/Uncertain_Poly.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -53,33 +60,8 @@ int RunGame(const std::string& folder, const std::string& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class SampleScenarioLoad : public WorldFixture {
-protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        std::string error;
-        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
-        ASSERT_FALSE(path.empty()) << error;
-        // The game's own start: the sample database and every unit class.
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
-    }
-    void TearDown() override
-    {
-        CloseCurrentSession();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
-        WorldFixture::TearDown();
-    }
-    TempFolder dir{"samplescenario"};
-    std::string path;
-};
+// The sample loaded headless as the game's start loads it.
+using SampleScenarioLoad = SampleFixture;
 
 TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribSection)
 {
@@ -91,15 +73,23 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_TRUE(s.map->Contains(DegPoint(15.5, -77.0)));
     EXPECT_FALSE(s.map->Contains(DegPoint(30.0, -77.0)));
     EXPECT_EQ(s.map->CoastFileName().substr(0, 5), "WORLD");
+    // No ship, boat or facility bears its class's name: the game names a unit and its class side by side
+    // ("Marline Receiver is awaiting orders.").
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->GroupType() == 0 && u->TypeLetter() != 'P' && u->TypeLetter() != 'W') {
+            EXPECT_NE(u->name, ContactFacts().ClassName(*u)) << u->GetId();
+        }
     // Two hostile sides with their points and zones.
     SideManager& sides = world.Sides();
     ASSERT_NE(sides.Find(sample::kBlue), nullptr);
     ASSERT_NE(sides.Find(sample::kRed), nullptr);
     EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kRed), Posture::Hostile);
     EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kBlue), Posture::Hostile);
-    for (std::uint16_t side : {sample::kBlue, sample::kRed}) {
+    // Blue's: Alpha, Bravo and Mona on the group's way, the barrier patrol's four; Red's: the boat's
+    // patrol box and the airfield.
+    for (auto [side, points] : {std::pair{sample::kBlue, 7u}, std::pair{sample::kRed, 5u}}) {
         SCOPED_TRACE(side);
-        EXPECT_EQ(sides.Find(side)->referencePoints.Count(), 2u);
+        EXPECT_EQ(sides.Find(side)->referencePoints.Count(), points);
         EXPECT_EQ(sides.Find(side)->threats.Zones().Count(), 1u);
     }
     // Green, the computer's third side: hostile to Blue, neutral to Red, closed to players, with its
@@ -115,7 +105,11 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_EQ(nuclear->databaseId, id::kAttackBoat);
     EXPECT_EQ(nuclear->sideId, sample::kGreen);
     EXPECT_TRUE(nuclear->flags2 & Unit::kFlags2Nuclear);
-    EXPECT_EQ(nuclear->path.Count(), 3u);
+    const auto onPatrol = [&sides](std::uint16_t side, std::uint16_t unit) {
+        const std::uint16_t m = sides.Find(side)->operations.MissionOf(unit);
+        return m != 0 && m != OperationsManager::kNoMission;
+    };
+    EXPECT_TRUE(onPatrol(sample::kGreen, sample::kNuclearBoat)) << "patrolling its box, not a path";
     // Blue's second network: the picket alone on it, away from the group's network.
     auto* picket = dynamic_cast<Ship*>(world.Units().Find(sample::kPicket));
     ASSERT_NE(picket, nullptr);
@@ -141,6 +135,13 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
         EXPECT_EQ(ship->sideId, sample::kBlue);
         EXPECT_NE(group->formation.FindStation(c.unit), nullptr);
         EXPECT_GT(ship->fuelStorages.Count(), 0u) << "the editors' scenario form of the storages reads back";
+        // Radars on in the file, with their ranges after the load (the map's range rings draw them on
+        // a stopped clock too).
+        std::string sensed;
+        for (Sensor* s = ship->sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+            sensed += " [type " + std::to_string(s->GetSensorType()) + " state " + std::to_string(s->state.Get()) + "]";
+        EXPECT_GT(ship->airDetectionRange.Get(), 0u) << sensed;
+        EXPECT_GT(ship->surfaceDetectionRange.Get(), 0u) << sensed;
     }
     // The submarine, dived on patrol.
     auto* boat = dynamic_cast<Sub*>(world.Units().Find(sample::kSubmarine));
@@ -148,7 +149,7 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_EQ(boat->databaseId, id::kDieselSub);
     EXPECT_EQ(boat->sideId, sample::kRed);
     EXPECT_LT(boat->GetAltitude(), 0.0);
-    EXPECT_EQ(boat->path.Count(), 3u);
+    EXPECT_TRUE(onPatrol(sample::kRed, sample::kSubmarine)) << "patrolling across the group's track";
     // The airfield with its parked aircraft and their loadouts.
     auto* field = dynamic_cast<Facility*>(world.Units().Find(sample::kAirfield));
     ASSERT_NE(field, nullptr);
@@ -215,19 +216,17 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
 
     // The strike pair launches two minutes apart and forms up as one air group over the carrier.
     for (int i = 0; i < 200000 && s->arena->GameTime() < sample::kStrikePairLaunch + 360; ++i) s->Cycle(now += 250);
+    // (The barrier patrol's pair, air-to-air, flies as an air group of its own.)
     std::vector<AirGroup*> airGroups;
     for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
-        if (auto* a = dynamic_cast<AirGroup*>(u); a && a->sideId == sample::kBlue) airGroups.push_back(a);
+        if (auto* a = dynamic_cast<AirGroup*>(u); a && a->sideId == sample::kBlue && !a->GroupMemberIds().empty())
+            if (auto* lead = dynamic_cast<Plane*>(s->arena->Units().Find(a->GroupMemberIds().front()));
+                lead && lead->loadoutId == id::kStrike)
+                airGroups.push_back(a);
     ASSERT_EQ(airGroups.size(), 1u);
     EXPECT_EQ(airGroups[0]->GroupMemberIds().size(), 2u);
     EXPECT_FALSE(airGroups[0]->airFlags & AirGroup::kLaunching) << "formed: the pair flies off";
 
-    // The sonobuoy helicopter reaches the leg ahead of the group and lays its line.
-    for (int i = 0; i < 400000 && s->arena->GameTime() < 2400; ++i) s->Cycle(now += 250);
-    int buoys = 0;
-    for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
-        if (u->TypeLetter() == 'L') buoys += static_cast<SonobuoyLine*>(u)->BuoyCount();
-    EXPECT_GT(buoys, 0) << "a line of buoys down ahead of the group";
 }
 
 TEST_F(SampleScenarioLoad, TheDestroyerSentToTheOilerTakesStationBesideItAndRefuels)
@@ -357,9 +356,7 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     EXPECT_GT(std::filesystem::file_size(out / "AALog_Sample.001.txt"), 0u);
 
     // Played back in the same program the recording reaches the end the run reached: the scenario's end.
-    annexdata::FillFixtureAnnexes();
-    RegisterVesselClasses();
-    InstallAircraftAndWeaponModels();
+    sample::InstallSampleDatabase();
     SessionSettings settings;
     settings.scenarioDir = folder.Dir() + "SCENARIO/";
     SetSessionSettings(settings);
@@ -374,10 +371,70 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     EXPECT_GE(r.arena->GameTime() + 30, sample::Options{}.endTime);
     EXPECT_LE(r.arena->GameTime(), sample::Options{}.endTime);
     EXPECT_NE(r.arena->Units().Find(sample::kSubmarine), nullptr);
-    EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(15.5, -77.0)) << "the group steamed";
-    CloseCurrentSession();
+    EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(sample::kGroupStart[0], sample::kGroupStart[1]))
+        << "the group steamed";
+    sample::RemoveSample();
     SetSessionSettings(SessionSettings{});
-    annexdata::ResetAnnexes();
+}
+
+/// The after-action log as (game second, entry text) pairs, in file order.
+std::vector<std::pair<std::uint32_t, std::string>> ReadEntries(const std::filesystem::path& log)
+{
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    std::istringstream lines(text);
+    std::string line, body;
+    bool blank = true;  // an entry's time stands on the line after an empty one
+    std::uint32_t time = 0;
+    bool open = false;
+    while (std::getline(lines, line)) {
+        if (blank && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos && line.size() < 10) {
+            if (open) entries.emplace_back(time, body);
+            time = static_cast<std::uint32_t>(std::stoul(line));
+            body.clear();
+            open = true;
+        } else if (!line.empty()) {
+            body += line + "\n";
+        }
+        blank = line.empty();
+    }
+    if (open) entries.emplace_back(time, body);
+    return entries;
+}
+
+TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
+{
+    ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "battle Sample.scn"), 0);
+    const auto entries = ReadEntries(folder.Path() / "battle" / "AALog_Sample.001.txt");
+    ASSERT_GT(entries.size(), 10u);
+    std::string all;
+    std::uint32_t last = 0;
+    for (const auto& [time, text] : entries) {
+        EXPECT_GE(time, last) << "an entry back in time: " << text;
+        last = std::max(last, time);
+        all += text;
+    }
+    // Each pattern is looked for within one entry (an entry's lines end with '\n').
+    const auto has = [&entries](const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
+    };
+    // Blue's screen holds Red's boat: its contact Sierra-1 reported by a Blue ship or helicopter
+    // ("Sierra-1  Is Firing!" / "  Reported By: Halyard").
+    EXPECT_TRUE(has("^Sierra-1 [^\n]*\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n")) << all;
+    // Both sides fire: Red's boat its torpedo ("S020  Moray firing 1 x anti-ship torpedo at Surface
+    // Contact 3."), the fighters their missiles ("F037  Falcon firing 1 x air-to-air missile at Falcon 5.").
+    EXPECT_TRUE(has("^S020  Moray firing [0-9]+ x anti-ship torpedo at ")) << all;
+    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon firing [0-9]+ x air-to-air missile at ")) << all;
+    // An air-to-air engagement with a hit ("Weapon W046  air-to-air missile attacking F044  Falcon" ...
+    // "Hit, warhead effectiveness 100%"), and a loss ("F044  Falcon lost." or a ship "sunk.").
+    EXPECT_TRUE(has("^Weapon W[0-9]+  air-to-air missile attacking F0[0-9]{2}  Falcon\n(.*\n)*Hit, warhead effectiveness")) << all;
+    EXPECT_TRUE(has("^[A-Z][0-9]{3}  [A-Za-z]+ (lost|sunk)\\.\n")) << all;
+    // A fuel crash is a loss, never a kill: no aircraft is reported shot down.
+    EXPECT_FALSE(has("shot down\\.")) << all;
+    EXPECT_LT(std::count(all.begin(), all.end(), '\n'), 4000) << "refuelling is a few lines, not one a minute";
 }
 
 TEST_F(ScenarioRunTest, EachAutomaticRunLeavesANumberedResultsFileWithEverySidesReport)

@@ -15,6 +15,7 @@
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "common/ByteReader.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "common/ByteWriter.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/Catalogue.h"
@@ -87,6 +88,8 @@ TEST_F(TwoPlayerScenarioTest, BlueAndRedEachHoldAShipAndASubmarineOnTheirPatrolF
             EXPECT_EQ(u->sideId, f.side);
             EXPECT_EQ(u->TypeLetter(), type);
             EXPECT_EQ(side->operations.GetMissionOfUnit(unit), patrol) << unit;
+            // Its own name, not its class's: the game names the two side by side.
+            EXPECT_NE(u->name, ContactFacts().ClassName(*u)) << unit;
         }
     }
     std::size_t units = 0;
@@ -120,9 +123,10 @@ TEST_F(TwoPlayerScenarioTest, ItsBattleSetListsItBesideTheSamplesUnchangedOne)
     ASSERT_EQ(two.entries.size(), 1u);
     EXPECT_EQ(two.entries[0].fileName, "TwoPlayer.SCN");
     ASSERT_TRUE(own.Read(dir.Read("Sample.dsd"), error)) << error;
-    ASSERT_EQ(own.entries.size(), 2u);
+    ASSERT_EQ(own.entries.size(), 3u);
     EXPECT_EQ(own.entries[0].fileName, "Sample.SCN");
-    EXPECT_EQ(own.entries[1].fileName, "Victory.SCN");
+    EXPECT_EQ(own.entries[1].fileName, "Skirmish.SCN");
+    EXPECT_EQ(own.entries[2].fileName, "Victory.SCN");
 }
 
 // Each side's boat makes a speed order at its patrol depth, and a saved game holds it with the clock's

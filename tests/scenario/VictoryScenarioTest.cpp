@@ -124,6 +124,32 @@ std::string Save(Session& s)
     return w.Data();
 }
 
+TEST_F(VictoryScenarioTest, HalyardsGunStopsOnceCorvinaIsGone)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    auto* halyard = dynamic_cast<Ship*>(Game().Units().Find(sample::kVictoryShooter));
+    ASSERT_NE(halyard, nullptr);
+    const auto rounds = [halyard] {
+        for (Mount* m = halyard->mounts.First(); m; m = IDListOf<Mount>::Next(m))
+            for (const auto& e : m->weapons)
+                if (e.weaponId == sample::kVictoryWeapon) return static_cast<int>(e.count);
+        return -1;
+    };
+    const int loaded = rounds();
+    ASSERT_GT(loaded, 0);
+    PlayUntil(3 * 3600, [this] { return FrigateSunk(); });
+    ASSERT_TRUE(FrigateSunk()) << "the gun sinks the frigate";
+    const int atSinking = rounds();
+    EXPECT_LT(atSinking, loaded) << "the gun fired";
+    EXPECT_GT(loaded - atSinking, 0);
+    EXPECT_LT(loaded - atSinking, sample::kVictoryRounds) << "the order was not fired out before the sinking";
+    // Two more hours, the time the order's rounds would have lasted: not one more round at the wreck's
+    // contact, and the order is gone from Halyard's pending attacks.
+    PlayUntil(Game().GameTime() + 2 * 3600);
+    EXPECT_EQ(rounds(), atSinking);
+    EXPECT_EQ(halyard->pendingAttacks.Count(), 0u);
+}
+
 /// The first game second at which Blue's conditions were found met by a check, then the announcement.
 struct Timing {
     std::uint32_t firstMet = 0, announced = 0;

@@ -1036,6 +1036,167 @@ void AddSampleFixtureRecords()
         FindAnnexShip(ship)->pictureIndex = static_cast<std::uint16_t>(index);
         FindAnnexShip(ship)->textIndex = static_cast<std::uint16_t>(index);
     }
+    ShapeSampleBattleRecords();
+}
+
+void ShapeSampleBattleRecords()
+{
+    // Sensors that find what the battle needs: the radars see aircraft at a working range (the 3D radar,
+    // the area SAM's director, also tracks and illuminates), the sonars ping and listen, the jammer
+    // defends, the seekers home; only directors keep tracks. Each has its description.
+    struct S { std::uint16_t id; std::int16_t active, tracking, passive, search, illumination; std::uint8_t tracks; std::uint16_t text; };
+    for (const S& x : {S{id::kAirSearchRadar, -2000, -1950, 0, 95, 90, 20, 1}, S{id::kHullSonar, -15, 0, -55, 225, 0, 0, 2},
+                       S{id::kEsm, 0, 0, 0, 0, 0, 0, 3},                        S{id::kEcm, 0, 0, 0, 0, 40, 0, 4},
+                       S{id::kMissileSeeker, -1700, 0, 0, 0, 0, 0, 5},          S{id::kLookout, 0, 0, 0, 0, 0, 0, 6},
+                       S{id::kTorpedoSeeker, 10, 0, 0, 190, 0, 0, 7},           S{id::kFighterRadar, -1900, 0, 0, 0, 0, 0, 8},
+                       S{id::kPhasedArrayRadar, -1400, 0, 24, 120, 0, 0, 9},    S{id::kLaserDesignator, 0, 0, 0, 0, 0, 0, 10},
+                       S{id::kActiveVds, 10, 0, 0, 220, 0, 0, 11}}) {
+        AnnexSensor& sensor = *FindAnnexSensor(x.id);
+        sensor.activeDetectionDiff = x.active;
+        sensor.activeTrackingDiff = x.tracking;
+        sensor.passiveDetectionDiff = x.passive;
+        sensor.searchSignal = x.search;
+        sensor.illuminationSignal = x.illumination;
+        sensor.maxTracks = x.tracks;
+        sensor.textIndex = x.text;
+    }
+    AnnexSensor& radar = *FindAnnexSensor(id::kAirSearchRadar);
+    radar.illuminationFrequencies = radar.searchFrequencies;
+    radar.searchType |= 0x1;  // surface search too
+    FindAnnexSensor(id::kMissileSeeker)->searchType = 0x1 | 0x4 | 0x10 | 0x20 | 0x40;
+    FindAnnexSensor(id::kHullSonar)->searchType |= 0x1;  // hears ships as well as boats
+    FindAnnexSensor(id::kTorpedoSeeker)->searchType = 0x1 | 0x8 | 0x10 | 0x20;
+    // The homing head listens from the launch and pings on its run in: an active-only head starts off, and a
+    // torpedo launched on a designating sensor never switches it on.
+    FindAnnexSensor(id::kTorpedoSeeker)->sensorType = static_cast<std::uint32_t>(SensorType::ActivePassiveSonar);
+    FindAnnexSensor(id::kTorpedoSeeker)->passiveDetectionDiff = -40;
+    // The boats fire an older anti-ship torpedo from their bow tubes: five miles, where the screen's
+    // lightweight torpedo reaches ten, so a screen that hunts its contact shoots first.
+    auto& boatTorpedo = Add(WeaponAnnex, id::kBoatTorpedo);
+    boatTorpedo.weaponType = static_cast<std::uint32_t>(WeaponType::Torpedo);
+    boatTorpedo.legalTargets = kTargetSurface | kTargetSubmarine;
+    boatTorpedo.modelNumber = "T-53";
+    boatTorpedo.name = "anti-ship torpedo";
+    boatTorpedo.warheads = {id::kTorpedoWarhead};
+    boatTorpedo.propulsion = {id::kTorpedoEngine};
+    boatTorpedo.sensors = {{id::kTorpedoSeeker, kAllArcs}};
+    boatTorpedo.fuelStorage = {id::kTorpedoFuel};
+    boatTorpedo.maxLaunchRange_dnm = 50;
+    boatTorpedo.surfaceHitNear_pct = 50;
+    boatTorpedo.minLaunchAltitude_10m = -40;
+    auto& boatLoad = Add(WeaponRecAnnex, id::kRecBoatTorpedo);
+    boatLoad = *FindWeaponRec(id::kRecTorpedo);
+    boatLoad.id = id::kRecBoatTorpedo;
+    boatLoad.weaponId = id::kBoatTorpedo;
+    boatLoad.maxCount = boatLoad.count = 4;
+    auto& tubes = Add(MountAnnex, id::kBowTubes);
+    tubes = *FindAnnexMount(id::kTorpedoTubes);
+    tubes.id = id::kBowTubes;
+    tubes.name = "Bow torpedo tubes";
+    tubes.weaponRecs = {id::kRecBoatTorpedo};
+    tubes.capacity = 4;
+    auto& reloads = Add(WeaponRecAnnex, id::kRecBoatTorpedoReloads);
+    reloads = *FindWeaponRec(id::kRecTorpedoMagazine);
+    reloads.id = id::kRecBoatTorpedoReloads;
+    reloads.weaponId = id::kBoatTorpedo;
+    FindAnnexMagazine(id::kTorpedoRoom)->weaponRecs = {id::kRecBoatTorpedoReloads};  // only the boats have one
+    for (std::uint16_t boat : {id::kDieselSub, id::kAttackBoat})
+        for (auto& m : FindAnnexSub(boat)->mounts)
+            if (m.id == id::kTorpedoTubes) m.id = id::kBowTubes;
+
+    // The fighters carry an air-to-air missile of their own, not the ships' area SAM; missiles fly as far as
+    // their launch range and are guided to their shooter's target.
+    FindAnnexFuelStorage(id::kRocketFuel)->capacity = 400;
+    // Torpedoes run at 40 knots on their way and as far as they are launched: 2,000 seconds of fuel is 22
+    // miles, beyond the longest launch range (the heavyweights' 15).
+    for (auto& e : FindAnnexPropulsion(id::kTorpedoEngine)->performance)
+        if (e.speed_kt == 28) e.speed_kt = 40;
+    FindAnnexFuelStorage(id::kTorpedoFuel)->capacity = 2000;
+    FindAnnexComm(id::kRadio)->channels = 8;
+    FindAnnexWeapon(id::kSam)->comms = {id::kRadio};
+    FindAnnexWeapon(id::kSsm)->maxLaunchRange_dnm = 600;  // sixty miles, a ship's over-the-horizon shot
+    auto& aam = Add(WeaponAnnex, id::kAam);
+    aam.weaponType = static_cast<std::uint32_t>(WeaponType::Missile);
+    aam.legalTargets = kTargetAircraft | kTargetMissile;
+    aam.modelNumber = "SRM-2";
+    aam.name = "air-to-air missile";
+    aam.warheads = {id::kHeWarhead};
+    aam.propulsion = {id::kRocket};
+    aam.sensors = {{id::kMissileSeeker, kAllArcs}};
+    aam.fuelStorage = {id::kRocketFuel};
+    aam.comms = {id::kRadio};
+    aam.maxLaunchRange_dnm = 250;
+    aam.minLaunchRange_dnm = 5;
+    aam.maxTargetAltitude_10m = 2000;
+    aam.maxTargetSpeed_kt = 2000;
+    aam.airToAirNear = 70;
+    aam.airToAirFar = 45;
+    aam.cruiseAltitude_10m = 600;
+    aam.weight_kg = 150;
+    aam.textIndex = 1;
+    FindWeaponRec(id::kRecAam)->weaponId = id::kAam;
+    FindWeaponRec(id::kRecAam)->maxCount = FindWeaponRec(id::kRecAam)->count = 4;
+    FindAnnexMount(id::kPylons)->capacity = 8;  // four missiles and four bombs
+    // A 500 lb bomb's charge, not a missile's: a stick of them cripples a carrier rather than sinking it.
+    auto& charge = Add(WarheadAnnex, id::kBombWarhead);
+    charge.kind = kDamageHighExplosive;
+    charge.capacity = 110;
+    charge.number = 1;
+    charge.damageRadius_nm = 0.01;
+    charge.killRadius_nm = 0.005;
+    charge.name = "Blast 230 kg";
+    FindAnnexWeapon(id::kBomb)->warheads = {id::kBombWarhead};
+    // The towed decoy distracts the torpedoes it is streamed against.
+    FindAnnexWeapon(id::kDecoy)->surfaceHitNear_pct = 40;
+
+    // Aircraft sized for the runways and decks they use: fighters need a medium runway, helicopters a pad.
+    AnnexPlane& fighter = *FindAnnexPlane(id::kFighter);
+    fighter.planeFlags |= std::uint32_t{kSizeMediumAircraft} << 11;
+    fighter.textIndex = 1;
+    AnnexPlane& helicopter = *FindAnnexPlane(id::kHelicopter);
+    helicopter.planeFlags |= 0x1000000;  // small
+    helicopter.textIndex = 2;
+
+    // Each air facility takes one aircraft size, as the records hold it (two sizes gave no room at all):
+    // runways medium aircraft, hangars and pads medium helicopters.
+    FindAnnexAirFacility(id::kRunway)->sizeAndCapacity = static_cast<std::uint16_t>(kSizeMediumAircraft | (12 << 8));
+    FindAnnexAirFacility(id::kHangar)->sizeAndCapacity = static_cast<std::uint16_t>(kSizeMediumHelo | (2 << 8));
+    FindAnnexAirFacility(id::kHeloPad)->sizeAndCapacity = static_cast<std::uint16_t>(kSizeMediumHelo | (1 << 8));
+    // Magazines that only stock aircraft say so; the oiler carries fuel, not missiles.
+    FindAnnexMagazine(id::kAviationMagazine)->mountFlags = kMountAviation;
+    FindAnnexShip(id::kOiler)->magazines.clear();
+    // The oiler pumps thirty tons a minute: a destroyer takes on half its tanks in a quarter of an hour.
+    FindAnnexShip(id::kOiler)->fuelTransferRate_tpm = 30;
+    // The carrier rides out the sea a destroyer does.
+    FindAnnexShip(id::kCarrier)->maxSeaState = 7;
+    for (auto [sub, text] : {std::pair{id::kDieselSub, 2}, std::pair{id::kAttackBoat, 1}}) FindAnnexSub(sub)->textIndex = static_cast<std::uint16_t>(text);
+    FindAnnexFacility(id::kAirfield)->textIndex = 1;
+    for (auto [w, text] : {std::pair{id::kSam, 2}, std::pair{id::kSsm, 3}, std::pair{id::kTorpedo, 4}, std::pair{id::kBomb, 5},
+                           std::pair{id::kGun, 6}, std::pair{id::kSonobuoy, 7}})
+        FindAnnexWeapon(w)->textIndex = static_cast<std::uint16_t>(text);
+    // A patrol frigate: the destroyer's hull with missiles for its own defence and a gun, no anti-ship
+    // missiles or torpedoes.
+    auto& ff = Add(ShipAnnex, id::kPatrolFrigate);
+    ff = *FindAnnexShip(id::kDestroyer);
+    ff.id = id::kPatrolFrigate;
+    ff.typeCode = MakeTypeCode("FFG");
+    ff.mounts = {{id::kSamLauncher, kAllArcs}, {id::kGunMount, 0x77}};
+    ff.magazines = {id::kSamMagazine};
+    ff.airFacilities = {};
+    ff.damagePoints = 200;
+    ff.displacement_t = 3900;
+    ff.length_dm = 1350;
+    ff.crew = 190;
+    ff.name = "Osprey";
+    ff.modelNumber = "Batch 2";
+    ff.textIndex = 3;
+    // The sonobuoy hears through a hydrophone of its own.
+    AddSensorRecord(id::kBuoyHydrophone, SensorType::ActivePassiveSonar, "Buoy hydrophone", 6, 0, 30).searchType = 0x8 | 0x20;
+    AnnexSensor& hydrophone = *FindAnnexSensor(id::kBuoyHydrophone);
+    hydrophone.activeDetectionDiff = 10;
+    hydrophone.passiveDetectionDiff = -55;
+    hydrophone.textIndex = 12;
+    FindAnnexWeapon(id::kSonobuoy)->sensors = {{id::kBuoyHydrophone, kAllArcs}};
 }
 
 void MakeAirToAirMissileLive()

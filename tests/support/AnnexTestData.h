@@ -79,6 +79,12 @@ constexpr std::uint16_t kLandFighter = 110;
 constexpr std::uint16_t kTwinFieldBase = 110;
 // The sample's own (AddSampleFixtureRecords; ids from 120 on).
 constexpr std::uint16_t kAttackBoat = 120;
+constexpr std::uint16_t kAam = 120;
+constexpr std::uint16_t kBuoyHydrophone = 120;
+constexpr std::uint16_t kBombWarhead = 120;
+constexpr std::uint16_t kPatrolFrigate = 121;
+/// The boats' own torpedo: shorter-ranged than the ships' lightweight one, from bow tubes.
+constexpr std::uint16_t kBoatTorpedo = 121, kRecBoatTorpedo = 121, kRecBoatTorpedoReloads = 122, kBowTubes = 121;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -114,6 +120,11 @@ void AddAirOperationsFixtureRecords();
 /// The sample database on top of the filled fixture: the replenishment ships and a nuclear attack boat
 /// (the diesel boat's sensors, weapons and signatures on a nuclear plant, deeper).
 void AddSampleFixtureRecords();
+/// The sample's battle on the records above: sensors with the detection figures and descriptions the
+/// database checks ask for, an air-to-air missile for the fighters, aircraft sized for their runways,
+/// aviation magazines marked, a carrier that keeps the group's speed and a sonobuoy that hears. Part of
+/// AddSampleFixtureRecords.
+void ShapeSampleBattleRecords();
 /// Makes the fixture's air-to-air missile (kSam) a real one, as air-combat scenarios need: warheads
 /// classified as a database load does (else every attack is a fateless miss), a motor that lasts its 90 nm
 /// launch range (the fixture's rocket fuel burns a minute, 15 nm), a radar seeker that finds aircraft, and a

@@ -22,13 +22,15 @@ int main(int argc, char** argv)
     // A person plays it: staff-alert and interface sounds on (silent without an audio device).
     programdata::IniKeys keys;
     keys.sound = 5;
-    keys.extra = "VCROut=ON\n" + sample::MapIniKeys();  // the sample's runs are recorded
+    // The sample's runs are recorded. Only contact reports (new contacts and their classification) open
+    // a staff box; routine alerts (aircraft ready, fuel, status, contacts lost) go to the message log.
+    keys.extra = "VCROut=ON\n" + sample::MapIniKeys() + sample::StaffIniKeys();
     SanityChecksResult checks;
     if (!programdata::WriteProgramFolder(folder, keys, true, &checks)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;
         return 1;
     }
-    // The fixture keeps some findings on purpose (records the game's own tests need).
+    // Each report's count: the sample database has no findings (SampleDataTest holds it to that).
     const std::pair<const char*, const SanityCheckResult&> reports[] = {
         {kLoadoutCheckFile, checks.loadouts}, {kMagazineCheckFile, checks.magazines}, {kMountCheckFile, checks.mounts},
         {kPlaneCheckFile, checks.planes},     {kSensorCheckFile, checks.sensors},     {kShipCheckFile, checks.ships},

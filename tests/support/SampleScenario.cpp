@@ -1,6 +1,7 @@
 // Writes the sample scenario into a program folder made by orvanel_sample_data:
-// orvanel_sample_scenario <folder> [end time in game seconds] [map data folder]; the victory scenario
-// (Victory.SCN) goes beside it, and the battle set Sample.dsd lists both for the start screen; the
+// orvanel_sample_scenario <folder> [end time in game seconds] [map data folder]; the skirmish (Skirmish.SCN)
+// and the victory scenario (Victory.SCN) go beside it, and the battle set Sample.dsd lists all three for
+// the start screen; the
 // two-player scenario (TwoPlayer.SCN) and its battle set TwoPlayer.dsd are for the multiplayer lobby.
 #include <filesystem>
 #include <iostream>
@@ -43,6 +44,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "victory scenario written to " << victory << std::endl;
+    // The skirmish beside it: an hour's surface and air action.
+    const std::string skirmish = sample::WriteSkirmishScenario(folder, mapData, error);
+    if (skirmish.empty()) {
+        std::cerr << "could not write the skirmish into " << folder << ": " << error << std::endl;
+        return 1;
+    }
+    std::cout << "skirmish written to " << skirmish << std::endl;
     // The two-player scenario for the multiplayer lobby, in its own battle set.
     const std::string twoPlayer = sample::WriteTwoPlayerScenario(folder, mapData, error);
     if (twoPlayer.empty() || !sample::WriteTwoPlayerBattleSet(folder)) {
@@ -50,7 +58,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "two-player scenario written to " << twoPlayer << std::endl;
-    // The start screen lists both through the sample battle set.
+    // The start screen lists them through the sample battle set.
     if (!sample::WriteSampleBattleSet(folder)) {
         std::cerr << "could not write the sample battle set into " << folder << std::endl;
         return 1;

@@ -11,6 +11,7 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/EditorBuild.h"
+#include "Arena/GameDateTime.h"
 #include "Arena/GameFile.h"
 #include "gameui/InterfaceSection.h"
 #include "Arena/Session.h"
@@ -19,6 +20,7 @@
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/StationKinds.h"
 #include "Event/AttackEvents.h"
 #include "Event/UnderwayReplenishmentEvent.h"
@@ -26,10 +28,14 @@
 #include "Event/MessageEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
+#include "Math/NavMath.h"
 #include "MPLR/Catalogue.h"
 #include "Map/Threat_Poly.h"
 #include "Map/Uncertain_Poly.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/MissionSettings.h"
+#include "MISSION/OperationsManager.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
@@ -41,6 +47,8 @@
 #include "sensors/SonarData.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/Sensor.h"
+#include "sensors/SensorStateEvent.h"
 #include "support/AnnexTestData.h"
 #include "support/ShapefileWriter.h"
 #include "support/SideTestData.h"
@@ -73,27 +81,64 @@ T& Place(Arena& world, std::unique_ptr<T> unit, std::uint16_t side, std::uint16_
     unit->sideId = side;
     unit->networkId = network;
     unit->SetLocation(at);
+    // Ships, submarines and aircraft sense, can be sensed and report over their link, as the new-unit
+    // event that places them in a game makes them.
+    if (const char letter = unit->TypeLetter(); letter == 'S' || letter == 'U' || letter == 'P')
+        unit->SetFlags(Unit::kFlagSenses | Unit::kFlagDetectable | Unit::kFlagMutual);
     return *static_cast<T*>(world.Units().Insert(std::move(unit)));
 }
 
-/// Blue: a carrier group steaming east from south of Jamaica, with its data-link network.
+/// A unit's radars (sensor type 1) or sonars (type 5) switched to a state before the game starts, as a
+/// sensor order does it: the file holds them on, with the detection ranges the maps draw as rings.
+void SwitchSensors(std::uint16_t unitId, std::uint32_t sensorType, std::uint32_t state)
+{
+    SensorStateEvent order;
+    order.unitId = unitId;
+    order.sensorType = sensorType;
+    order.requestedState = state;
+    order.HandleEvent();
+}
+
+/// Blue: a carrier group south of Hispaniola steaming east-north-east for the Mona Passage, with its
+/// data-link network. The carrier keeps the centre and the destroyers a screen five miles out on either
+/// bow; each starts on its station, so the group makes its ordered 18 knots from the first minute and its
+/// path ends in the passage's box a little under seven hours in.
 void AddBlue(Arena& world)
 {
-    const LatLonPoint centre = Deg(15.5, -77.0);
+    const LatLonPoint centre = Deg(kGroupStart[0], kGroupStart[1]);
     auto group = std::make_unique<Group>();
     group->SetId(kSurfaceGroup);
     group->SetGroupId(kSurfaceGroup);
     Group& g = Place(world, std::move(group), kBlue, kBlueNetwork, centre);
     g.name = "Task Group Blue";
-    Ship& carrier = Place(world, std::make_unique<Ship>(kCarrier, id::kCarrier), kBlue, kBlueNetwork, centre);
-    carrier.name = "Resolute";
-    Ship& north = Place(world, std::make_unique<Ship>(kDestroyerNorth, id::kDestroyer), kBlue, kBlueNetwork, Deg(15.6, -76.9));
-    north.name = "Halyard";
-    Ship& south = Place(world, std::make_unique<Ship>(kDestroyerSouth, id::kDestroyer), kBlue, kBlueNetwork, Deg(15.4, -76.9));
-    south.name = "Bowline";
-    for (Ship* s : {&carrier, &north, &south}) s->navigationFlags = 0xF0000FFF;
-    for (std::uint16_t member : {kCarrier, kDestroyerNorth, kDestroyerSouth}) g.AddMember(member, nullptr);
-    Follow(g, {Deg(15.5, -74.0), Deg(16.0, -71.0), Deg(15.0, -68.0)});
+    Follow(g, {Deg(17.1, -69.0), Deg(17.5, -68.3), Deg(kMonaPoint[0], kMonaPoint[1])});
+    RangeBearing ahead;
+    NavMath::RangeAndBearing(centre, g.path.First()->location, ahead);
+    constexpr std::int32_t kDeg = 245760, kNm = 4096;
+    struct Screen {
+        std::uint16_t unit, classId;
+        const char* name;
+        std::int32_t bearing;  // of the station's middle, from the group's course
+        std::int32_t range;    // of the station's middle; 0 keeps the centre
+    };
+    for (const Screen& m : {Screen{kCarrier, id::kCarrier, "Resolute", 0, 0}, Screen{kDestroyerNorth, id::kDestroyer, "Halyard", 315, 5},
+                            Screen{kDestroyerSouth, id::kDestroyer, "Bowline", 45, 5}}) {
+        LatLonPoint at = centre;
+        if (m.range != 0) NavMath::PointAtRangeBearing(m.range * kNm, at, centre, static_cast<std::int32_t>((ahead.bearing + m.bearing * kDeg) % (360 * kDeg)));
+        Ship& ship = Place(world, std::make_unique<Ship>(m.unit, m.classId), kBlue, kBlueNetwork, at);
+        ship.name = m.name;
+        ship.navigationFlags = 0xF0000FFF;
+        auto station = StationRecord::Create(StationRecord::kPlain);
+        if (m.range == 0) {
+            station->outerRange.SetRaw(2 * kNm);  // the whole circle round the centre
+        } else {
+            station->rightBearing.SetRaw((m.bearing + 15) * kDeg % (360 * kDeg));
+            station->leftBearing.SetRaw((m.bearing + 345) * kDeg % (360 * kDeg));
+            station->outerRange.SetRaw((m.range + 1) * kNm);
+            station->innerRange.SetRaw((m.range - 1) * kNm);
+        }
+        g.AddMember(m.unit, station.get());
+    }
     g.SetSpeed(18, 0.0, true);
     auto net = std::make_unique<Network>(kBlueNetwork);
     for (std::uint16_t member : {kCarrier, kDestroyerNorth, kDestroyerSouth, kSurfaceGroup}) net->AddMember(member);
@@ -104,10 +149,12 @@ void AddBlue(Arena& world)
 /// closes, takes station beside the oiler and refuels.
 void AddBlueLogistics(Arena& world)
 {
-    Ship& oiler = Place(world, std::make_unique<Ship>(kOiler, id::kOiler), kBlue, kBlueNetwork, Deg(15.0, -76.3));
+    Ship& oiler = Place(world, std::make_unique<Ship>(kOiler, id::kOiler), kBlue, kBlueNetwork,
+                        Deg(kGroupStart[0] - 0.4, kGroupStart[1] + 0.3));
     oiler.name = "Provider";
     oiler.speed.SetRaw(0);
-    Ship& dd = Place(world, std::make_unique<Ship>(kOilerCustomer, id::kRigReceiver), kBlue, kBlueNetwork, Deg(14.85, -76.6));
+    Ship& dd = Place(world, std::make_unique<Ship>(kOilerCustomer, id::kRigReceiver), kBlue, kBlueNetwork,
+                     Deg(kGroupStart[0] - 0.55, kGroupStart[1]));
     dd.name = "Marline";
     for (Ship* s : {&oiler, &dd}) s->navigationFlags = 0xF0000FFF;
     for (FuelStorage* f = dd.fuelStorages.First(); f; f = f->Next()) f->amount = f->capacity / 2;
@@ -134,7 +181,7 @@ void AddCarrierAir(Arena& world)
     carrier->aircraftSpace.SetRaw(24);
     std::uint16_t next = 1;
     for (const auto& [classId, loadout, count] : {std::tuple{id::kFighter, id::kAirToAir, 4}, std::tuple{id::kHelicopter, id::kAsw, 2},
-                                                  std::tuple{id::kFighter, id::kStrike, 2}}) {
+                                                  std::tuple{id::kFighter, id::kStrike, 2}, std::tuple{id::kFighter, id::kAirToAir, 2}}) {
         auto rec = std::make_unique<PlaneRec>(next++);
         rec->hostId = kCarrier;
         rec->classId = classId;
@@ -151,9 +198,9 @@ void AddCarrierAir(Arena& world)
         std::int32_t right, left, outer, inner;
     };
     constexpr std::int32_t kDeg = 245760, kNm = 4096;
-    for (const Sector& s : {Sector{StationRecord::kCap, id::kFighter, id::kAirToAir, 30 * kDeg, 330 * kDeg, 60 * kNm, 40 * kNm},
-                            Sector{StationRecord::kDippingSonar, id::kHelicopter, id::kAsw, 200 * kDeg, 160 * kDeg, 20 * kNm, 10 * kNm},
-                            Sector{StationRecord::kSonoBuoy, id::kHelicopter, id::kAsw, 15 * kDeg, 345 * kDeg, 25 * kNm, 15 * kNm}}) {
+    for (const Sector& s : {Sector{StationRecord::kCap, id::kFighter, id::kAirToAir, 40 * kDeg, 0, 50 * kNm, 30 * kNm},
+                            Sector{StationRecord::kCap, id::kFighter, id::kAirToAir, 0, 320 * kDeg, 50 * kNm, 30 * kNm},
+                            Sector{StationRecord::kDippingSonar, id::kHelicopter, id::kAsw, 30 * kDeg, 330 * kDeg, 14 * kNm, 6 * kNm}}) {
         auto station = StationRecord::Create(s.kind);
         station->SetId(s.classId);
         station->state.SetRaw(StationRecord::kUnfilled);
@@ -171,6 +218,44 @@ void AddCarrierAir(Arena& world)
     pair->groupSize = 2;
     pair->SetTime(kStrikePairLaunch);
     world.Events().Schedule(pair, false);
+}
+
+/// Two of the carrier's fighters patrol a barrier between the group and Puerto Rico, weapons free (once
+/// the carrier holds its aircraft).
+void AddBarrierPatrol(Arena& world)
+{
+    Side* blue = world.Sides().Find(kBlue);
+    if (!blue) return;
+    std::vector<std::uint16_t> barrier;
+    for (auto [lat, lon] : {std::pair{17.9, -68.6}, std::pair{17.9, -67.9}, std::pair{17.3, -67.9}, std::pair{17.3, -68.6}})
+        if (ReferencePoint* p = blue->AddReferencePoint(Deg(lat, lon))) barrier.push_back(p->GetId());
+    if (!barrier.empty()) blue->referencePoints.Find(barrier.front())->SetName("Barrier");
+    if (const std::uint16_t patrol = blue->operations.CreateZonedMission("Mona Barrier", barrier, 1); patrol != 0) {
+        MissionRec* m = blue->operations.FindMission(patrol);
+        MissionSettings settings = blue->operations.EditedSettings(patrol);
+        settings.flags |= 0x80000000u;  // weapons free
+        m->ApplySettings(settings);
+        if (auto* host = dynamic_cast<Ship*>(FindUnit(kCarrier)))
+            if (PlaneRec* e = host->aircraft.Find(kBarrierEntry)) e->missionId = patrol;
+        m->AddPlaneRef(kCarrier, kBarrierEntry, 0);
+    }
+}
+
+/// Every side's aircraft on no mission are held by its standing mission, as the editor places them: the
+/// mission windows offer them from there.
+void HoldIdleAircraft(Arena& world)
+{
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        PlaneRecList* entries = AircraftListOf(*u);
+        Side* side = world.Sides().Find(u->sideId);
+        MissionRec* none = side ? side->operations.FindMission(OperationsManager::kNoMission) : nullptr;
+        if (!entries || !none) continue;
+        for (PlaneRec* e = entries->First(); e; e = PlaneRecList::Next(e)) {
+            if (e->missionId != OperationsManager::kNoMission && e->missionId != 0) continue;
+            e->missionId = OperationsManager::kNoMission;
+            none->AddPlaneRef(u->GetId(), static_cast<std::uint16_t>(e->GetId()), 0);
+        }
+    }
 }
 
 /// Blue's air base at Kingston: parked aircraft ready for the launch and mission windows.
@@ -196,15 +281,15 @@ void AddBlueBase(Arena& world)
     if (Network* net = world.Networks().Find(kBlueNetwork)) net->AddMember(kBlueAirfield);
 }
 
-/// Red: a diesel boat on patrol across the group's track, an airfield on Puerto Rico with its aircraft
-/// and a fighter on patrol.
+/// Red: a diesel boat lying on the group's track twenty miles ahead; an airfield on Puerto Rico with its
+/// aircraft (the strike pair ready to go, fighters and helicopters behind it) and a fighter already up on
+/// patrol over the passage.
 void AddRed(Arena& world)
 {
-    Sub& boat = Place(world, std::make_unique<Sub>(kSubmarine, id::kDieselSub), kRed, kRedNetwork, Deg(15.8, -71.5));
+    Sub& boat = Place(world, std::make_unique<Sub>(kSubmarine, id::kDieselSub), kRed, kRedNetwork, Deg(kBoatStart[0], kBoatStart[1]));
     boat.name = "Moray";
     boat.SetAltitude(-50);
     boat.orderedAltitude = -50.0;
-    Follow(boat, {Deg(15.2, -72.5), Deg(16.2, -72.5), Deg(15.8, -71.5)});
     boat.SetSpeed(5, -50.0, true);
 
     auto field = std::make_unique<Facility>(id::kAirfield);
@@ -213,19 +298,22 @@ void AddRed(Arena& world)
     f.name = "Isla Verde Field";
     struct Parked {
         std::uint16_t classId, loadout, count;
+        bool ready;
     };
     std::uint16_t next = 1;
-    for (const Parked& p : {Parked{id::kFighter, id::kAirToAir, 4}, Parked{id::kFighter, id::kStrike, 2},
-                            Parked{id::kHelicopter, id::kAsw, 2}}) {
+    for (const Parked& p : {Parked{id::kFighter, id::kAirToAir, 4, false}, Parked{id::kFighter, id::kStrike, 2, true},
+                            Parked{id::kHelicopter, id::kAsw, 2, false}}) {
         auto rec = std::make_unique<PlaneRec>(next++);
         rec->hostId = kAirfield;
         rec->classId = p.classId;
         rec->loadoutId = p.loadout;
         rec->count = p.count;
         rec->spaceEach = 1;
+        if (p.ready) rec->status = PlaneRec::kReadyBits;
+        rec->missionId = OperationsManager::kNoMission;
         f.aircraft.Insert(std::move(rec));
     }
-    // One pair already up: a fighter on patrol west of the field.
+    // One fighter already up, on patrol over the passage.
     Plane& patrol = Place(world, std::make_unique<Plane>(id::kFighter, kPatrol, id::kAirToAir), kRed, kRedNetwork,
                           Deg(18.2, -67.2));
     patrol.SetAltitude(6000.0);
@@ -248,30 +336,43 @@ void AddBluePicket(Arena& world)
     world.Networks().Insert(std::move(net));
 }
 
-/// Green: a nuclear boat on patrol north of the Venezuelan coast, far from both fleets.
+/// Green: a nuclear boat lurking south of the Mona Passage, on the approach Blue must take.
 void AddGreen(Arena& world)
 {
-    Sub& boat = Place(world, std::make_unique<Sub>(kNuclearBoat, id::kAttackBoat), kGreen, kGreenNetwork, Deg(13.5, -66.0));
-    boat.name = "Tideway";
+    Sub& boat = Place(world, std::make_unique<Sub>(kNuclearBoat, id::kAttackBoat), kGreen, kGreenNetwork, Deg(kGreenStart[0], kGreenStart[1]));
+    boat.name = "Wanderer";
     boat.SetAltitude(-100);
     boat.orderedAltitude = -100.0;
-    Follow(boat, {Deg(13.0, -66.5), Deg(14.0, -66.5), Deg(13.5, -66.0)});
     boat.SetSpeed(8, -100.0, true);
     auto net = std::make_unique<Network>(kGreenNetwork);
     net->AddMember(kNuclearBoat);
     world.Networks().Insert(std::move(net));
 }
 
-/// What Blue's network holds of the Red boat: a hostile contact with a 45-mile uncertainty area.
+/// A contact a network holds from the start, numbered and named as a report makes it.
+void Report(Network& net, Unit& unit, const char* name, std::int32_t areaRadius)
+{
+    auto contact = std::make_unique<Contact>(unit, 1);
+    contact->markedHostile = 1;
+    contact->name = name;
+    if (areaRadius > 0) contact->TakeArea(Uncertain_Poly::Circle(areaRadius, unit.location));
+    net.AddContact(std::move(contact));
+    if (Contact* held = net.FindContact(unit.GetId())) held->changeFlags = 0;
+}
+
+/// What each side knows at the start: Blue's network holds the Red boat reported ahead of the group
+/// with a 45-mile uncertainty area and Red's airfield on Puerto Rico (known before the battle, so the
+/// game does not open on a report of it); Red's holds the carrier, reported by a patrol aircraft.
 void AddContacts(Arena& world)
 {
     Network* blueNet = world.Networks().Find(kBlueNetwork);
+    Network* redNet = world.Networks().Find(kRedNetwork);
     Unit* boat = world.Units().Find(kSubmarine);
-    if (!blueNet || !boat) return;
-    auto contact = std::make_unique<Contact>(*boat, 1);
-    contact->markedHostile = 1;
-    contact->TakeArea(Uncertain_Poly::Circle(kContactAreaRadius, boat->location));
-    blueNet->Contacts().Insert(std::move(contact));
+    Unit* carrier = world.Units().Find(kCarrier);
+    Unit* field = world.Units().Find(kAirfield);
+    if (blueNet && boat) Report(*blueNet, *boat, "Sierra", kContactAreaRadius);
+    if (blueNet && field) Report(*blueNet, *field, "Isla Verde Field", 0);
+    if (redNet && carrier) Report(*redNet, *carrier, "Skunk", 0);
 }
 
 /// A weather grid over the section: pressure falling towards the north-east, stronger wind there, a
@@ -319,11 +420,13 @@ void AddVictoryConditions(Side& blue, Side& red)
     mona->number.SetRaw(1);
     mona->absolute.SetRaw(0);
     mona->deltaTime.SetRaw(3600);
-    const LatLonPoint nw = Deg(18.5, -68.3), se = Deg(17.5, -67.3);
+    mona->expectedState.SetRaw(1);
+    const LatLonPoint nw = Deg(kMonaBox[0][0], kMonaBox[0][1]), se = Deg(kMonaBox[1][0], kMonaBox[1][1]);
     mona->area = Q7Rect(nw.latitude, nw.longitude, se.latitude, se.longitude);
     mona->AddThing(std::make_unique<UnitTypeThing>('S'));
     auto both = std::make_unique<VictoryConditionComposite>();
     both->required.SetRaw(2);
+    both->expectedState.SetRaw(1);
     both->AddChild(std::move(sink));
     both->AddChild(std::move(mona));
     blue.victory.SetRoot(std::move(both));
@@ -340,43 +443,69 @@ void AddSides(SideManager& sides)
 {
     Side* blue = sides.AddSide(kBlue, "Blue");
     Side* red = sides.AddSide(kRed, "Red");
-    blue->SetBriefing("Take the task group east through the Caribbean to the Mona Passage. A Red submarine "
-                      "is reported on the track; Red aircraft fly from Puerto Rico.");
-    red->SetBriefing("Hold the eastern Caribbean: find the Blue carrier group before it reaches the Mona Passage.");
+    blue->SetBriefing("Take the task group through the Mona Passage and hold a ship there for an hour. A Red "
+                      "submarine is reported ahead of the group: find it and sink it. Red aircraft fly from Puerto "
+                      "Rico, and a boat of unknown allegiance works the approaches to the passage.");
+    red->SetBriefing("Hold the Mona Passage: strike the Blue carrier group from Puerto Rico and keep Moray afloat.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    // The oiler and its customer stay out of the standing mission: idle there, each would report itself
-    // awaiting orders the moment the game starts.
-    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield})
+    // Every Blue unit is the player's on no mission; the oiler's and its customer's report that they await
+    // orders goes to the message log.
+    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield, kOiler, kOilerCustomer, kPicket})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->operations.RestoreCurrentUnit(kSurfaceGroup);
-    for (std::uint16_t u : {kSubmarine, kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->AddReferencePoint(Deg(15.5, -74.0))->SetName("Alpha");
-    blue->AddReferencePoint(Deg(18.0, -67.8))->SetName("Mona");
-    red->AddReferencePoint(Deg(16.0, -72.0))->SetName("Patrol Box");
+    for (std::uint16_t u : {kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
+    for (const auto& [name, lat, lon] : {std::tuple{"Alpha", 17.1, -69.0}, std::tuple{"Bravo", 17.5, -68.3},
+                                         std::tuple{"Mona", kMonaPoint[0], kMonaPoint[1]}})
+        if (ReferencePoint* p = blue->AddReferencePoint(Deg(lat, lon))) p->SetName(name);
+    // Red's boat patrols a box across the group's track; its points are the zone of its patrol.
+    std::vector<std::uint16_t> box;
+    for (auto [dLat, dLon] : {std::pair{0.2, -0.25}, std::pair{0.2, 0.25}, std::pair{-0.2, 0.25}, std::pair{-0.2, -0.25}})
+        if (ReferencePoint* p = red->AddReferencePoint(Deg(kBoatStart[0] + dLat, kBoatStart[1] + dLon))) box.push_back(p->GetId());
+    if (!box.empty()) red->referencePoints.Find(box.front())->SetName("Patrol Box");
     red->AddReferencePoint(Deg(18.43, -66.0))->locked.SetRaw(1);
     // Blue keeps out of the airfield's reach; Red's boat keeps out of the group's screen.
-    const LatLonPoint airCover[] = {Deg(19.5, -67.5), Deg(19.5, -64.5), Deg(17.0, -64.5), Deg(17.0, -67.5)};
+    const LatLonPoint airCover[] = {Deg(19.5, -67.1), Deg(19.5, -64.5), Deg(17.0, -64.5), Deg(17.0, -67.1)};
     blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(airCover, 4, 1, threatmask::kAirThreat | threatmask::kSurfaceThreat));
-    const LatLonPoint screen[] = {Deg(16.5, -78.0), Deg(16.5, -75.5), Deg(14.5, -75.5), Deg(14.5, -78.0)};
+    const LatLonPoint screen[] = {Deg(17.4, -70.2), Deg(17.4, -69.6), Deg(16.3, -69.6), Deg(16.3, -70.2)};
     red->threats.Zones().Insert(std::make_unique<Threat_Poly>(screen, 4, 1, threatmask::kSubThreat | threatmask::kSubSensor));
     AddVictoryConditions(*blue, *red);
     // Green: the computer's, closed to players; it wants its boat kept.
     Side* green = sides.AddSide(kGreen, "Green");
-    green->SetBriefing("Keep the boat unseen in the south-east.");
+    green->SetBriefing("Keep the boat in the approaches to the passage and sink whatever Blue sends through.");
     green->SetHumanPlayable(0);
     sides.SetPosture(kBlue, kGreen, Posture::Hostile);
     sides.SetPosture(kGreen, kBlue, Posture::Hostile);
     sides.SetPosture(kRed, kGreen, Posture::Neutral);
     sides.SetPosture(kGreen, kRed, Posture::Neutral);
-    green->operations.AssignUnit(kNuclearBoat, OperationsManager::kNoMission);
-    green->AddReferencePoint(Deg(13.5, -66.5))->SetName("Deep");
+    std::vector<std::uint16_t> deep;
+    for (auto [dLat, dLon] : {std::pair{0.15, -0.2}, std::pair{0.15, 0.2}, std::pair{-0.15, 0.0}})
+        if (ReferencePoint* p = green->AddReferencePoint(Deg(kGreenStart[0] + dLat, kGreenStart[1] + dLon))) deep.push_back(p->GetId());
+    if (!deep.empty()) green->referencePoints.Find(deep.front())->SetName("Deep");
     auto keepBoat = std::make_unique<VictoryConditionProtect>();
     keepBoat->number.SetRaw(1);
     keepBoat->percent.SetRaw(100);
     keepBoat->expectedState.SetRaw(0);
     keepBoat->AddThing(std::make_unique<UnitTypeThing>('U'));
     green->victory.SetRoot(std::move(keepBoat));
+
+    // The computer's missions: Red's boat and Green's boat each patrol their box against surface ships; Red's
+    // strike pair goes for the carrier an hour in.
+    const auto patrol = [](Side& side, const char* name, std::vector<std::uint16_t> zone, std::uint16_t unit) {
+        const std::uint16_t mission = side.operations.CreateZonedMission(name, zone, 2);
+        side.operations.AssignUnit(unit, mission != 0 ? mission : OperationsManager::kNoMission);
+    };
+    patrol(*red, "Moray Patrol", box, kSubmarine);
+    patrol(*green, "Deep Patrol", deep, kNuclearBoat);
+    if (const std::uint16_t strike = red->operations.CreateMission("Mona Strike", 11, {kCarrier}); strike != 0) {
+        MissionRec* m = red->operations.FindMission(strike);
+        MissionSettings settings = red->operations.EditedSettings(strike);
+        settings.startDelay_s = kRedStrikeDelay;
+        m->ApplySettings(settings);
+        if (auto* host = dynamic_cast<Facility*>(FindUnit(kAirfield)))
+            if (PlaneRec* e = host->aircraft.Find(kRedStrikeEntry)) e->missionId = strike;
+        m->AddPlaneRef(kAirfield, kRedStrikeEntry, 0);
+    }
     sides.SetCurrentSide(blue);
 }
 }  // namespace
@@ -386,6 +515,8 @@ std::string MapIniKeys()
     constexpr std::uint32_t flags = 7 | 0x8 | 0x20 | 0x20000 | 0x2000000;
     return "MapPreferences=" + std::to_string(flags) + "\nLatLonIncrement=5\nMapRangeRings=" + std::to_string(kMapRangeRings) + "\n";
 }
+
+std::string StaffIniKeys() { return "ExecutiveOfficerBoxAppears=" + std::to_string(kSampleStaffBoxes) + "\n"; }
 
 std::string DefaultMapDataFolder()
 {
@@ -559,6 +690,86 @@ void BuildVictoryWorld(Session& session)
     world.Events().Schedule(launch, false);
 }
 
+/// Blue: Halyard with its contact on Corvina, radars on; Red: Corvina, and Gonave Field with a strike pair
+/// ready for Halyard after a few minutes. Conditions as the header says.
+void BuildSkirmishWorld(Session& session)
+{
+    Arena& world = *session.arena;
+    StartDate morning;
+    morning.month = 6, morning.day = 14, morning.hour = kStartHourUtc + 2;
+    world.SetStartDate(morning);
+    Ship& dd = Place(world, std::make_unique<Ship>(kSkirmishDestroyer, id::kDestroyer), kBlue, kBlueNetwork,
+                     Deg(kSkirmishDestroyerAt[0], kSkirmishDestroyerAt[1]));
+    dd.name = "Halyard";
+    dd.navigationFlags = 0xF0000FFF;
+    Ship& frigate = Place(world, std::make_unique<Ship>(kSkirmishFrigate, id::kPatrolFrigate), kRed, kRedNetwork,
+                          Deg(kSkirmishFrigateAt[0], kSkirmishFrigateAt[1]));
+    frigate.name = "Corvina";
+    frigate.navigationFlags = 0xF0000FFF;
+    Follow(frigate, {Deg(18.1, -72.9), Deg(17.9, -73.3)});
+    frigate.SetSpeed(12, 0.0, true);
+    auto field = std::make_unique<Facility>(id::kAirfield);
+    field->SetId(kSkirmishField);
+    Facility& f = Place(world, std::move(field), kRed, kRedNetwork, Deg(kSkirmishFieldAt[0], kSkirmishFieldAt[1]));
+    f.name = "Gonave Field";
+    auto pair = std::make_unique<PlaneRec>(kSkirmishStrikeEntry);
+    pair->hostId = kSkirmishField;
+    pair->classId = id::kFighter;
+    pair->loadoutId = id::kStrike;
+    pair->count = 2;
+    pair->spaceEach = 1;
+    pair->status = PlaneRec::kReadyBits;
+    pair->missionId = OperationsManager::kNoMission;
+    f.aircraft.Insert(std::move(pair));
+
+    auto blueNet = std::make_unique<Network>(kBlueNetwork);
+    blueNet->AddMember(kSkirmishDestroyer);
+    Network& blueLink = *world.Networks().Insert(std::move(blueNet));
+    auto redNet = std::make_unique<Network>(kRedNetwork);
+    for (std::uint16_t member : {kSkirmishFrigate, kSkirmishField}) redNet->AddMember(member);
+    Network& redLink = *world.Networks().Insert(std::move(redNet));
+    // Each side holds the other's ship: Blue's a frigate seen at dawn, Red's the destroyer it shadows.
+    Report(blueLink, frigate, "Corvina", 0);
+    Report(redLink, dd, "Skunk", 0);
+    world.SetCurrentNetworkId(kBlueNetwork);
+
+    SideManager& sides = world.Sides();
+    Side* blue = sides.AddSide(kBlue, "Blue");
+    Side* red = sides.AddSide(kRed, "Red");
+    blue->SetBriefing("Sink the Red frigate Corvina, thirty miles north-east of Halyard, within the hour. Red "
+                      "aircraft from Gonave Field will come for Halyard.");
+    red->SetBriefing("Keep Corvina afloat; strike Halyard from Gonave Field.");
+    sides.SetPosture(kBlue, kRed, Posture::Hostile);
+    sides.SetPosture(kRed, kBlue, Posture::Hostile);
+    blue->operations.AssignUnit(kSkirmishDestroyer, OperationsManager::kNoMission);
+    blue->operations.RestoreCurrentUnit(kSkirmishDestroyer);
+    for (std::uint16_t u : {kSkirmishFrigate, kSkirmishField}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
+    if (const std::uint16_t strike = red->operations.CreateMission("Gonave Strike", 11, {kSkirmishDestroyer}); strike != 0) {
+        MissionRec* m = red->operations.FindMission(strike);
+        MissionSettings settings = red->operations.EditedSettings(strike);
+        settings.startDelay_s = kSkirmishStrikeDelay;
+        m->ApplySettings(settings);
+        if (PlaneRec* e = f.aircraft.Find(kSkirmishStrikeEntry)) e->missionId = strike;
+        m->AddPlaneRef(kSkirmishField, kSkirmishStrikeEntry, 0);
+    }
+    auto sink = std::make_unique<VictoryConditionDamage>();
+    sink->number.SetRaw(1);
+    sink->percent.SetRaw(100);
+    sink->expectedState.SetRaw(1);
+    sink->AddThing(std::make_unique<UnitTypeThing>('S'));
+    blue->victory.SetRoot(std::move(sink));
+    auto keep = std::make_unique<VictoryConditionProtect>();
+    keep->number.SetRaw(1);
+    keep->percent.SetRaw(100);
+    keep->expectedState.SetRaw(0);
+    keep->AddThing(std::make_unique<UnitTypeThing>('S'));
+    red->victory.SetRoot(std::move(keep));
+    sides.SetCurrentSide(blue);
+    SwitchSensors(kSkirmishDestroyer, 1, sensor::kActive);
+    if (Unit* u = world.Units().Find(kSkirmishDestroyer))
+        for (std::uint32_t kind : {1u, 2u, 8u}) u->UpdateSensorSummary(kind);
+}
+
 /// Blue and Red: a destroyer and a diesel boat each (its motor runs submerged), the pair on the side's patrol mission over three
 /// reference points around it; the side's network holds both. The patrols lie some twenty miles apart, the
 /// destroyers' radars on: each side soon holds the other's destroyer. Each side wins by sinking the
@@ -577,8 +788,8 @@ void BuildTwoPlayerWorld(Session& session)
         const char* briefing;
     };
     const Force forces[] = {
-        {kBlue, kBlueNetwork, kTwoPlayerBlueShip, kTwoPlayerBlueSub, "Blue", "Cleat", "Grayling", kTwoPlayerBlueMission, 15.5,
-         -77.0, "Patrol south of Jamaica with Cleat and Grayling; find Red's pair before it finds you."},
+        {kBlue, kBlueNetwork, kTwoPlayerBlueShip, kTwoPlayerBlueSub, "Blue", "Cleat", "Tarpon", kTwoPlayerBlueMission, 15.5,
+         -77.0, "Patrol south of Jamaica with Cleat and Tarpon; find Red's pair before it finds you."},
         {kRed, kRedNetwork, kTwoPlayerRedShip, kTwoPlayerRedSub, "Red", "Corvina", "Moray", kTwoPlayerRedMission, 15.5, -76.65,
          "Hold the waters east of Blue's patrol with Corvina and Moray; keep Corvina afloat."},
     };
@@ -698,6 +909,10 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
 {
     auto build = [](Session& session) {
         Arena& world = *session.arena;
+        // A June morning: the twelve hours are fought in daylight.
+        StartDate dawn;
+        dawn.month = 6, dawn.day = 14, dawn.hour = kStartHourUtc;
+        world.SetStartDate(dawn);
         AddBlue(world);
         AddBlueBase(world);
         AddBlueLogistics(world);
@@ -708,8 +923,18 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddSides(world.Sides());
         SendToOiler();
         AddCarrierAir(world);
+        AddBarrierPatrol(world);
+        HoldIdleAircraft(world);
         AddContacts(world);
         AddWeather(session);
+        // The group's ships steam with their radars on; the destroyers of the screen ping. Each ship is
+        // ordered itself: an order to the group is only queued for its members, so the file would hold
+        // the radars off until the game's first event pass (no rings on a stopped clock).
+        for (std::uint16_t ship : {kCarrier, kDestroyerNorth, kDestroyerSouth}) SwitchSensors(ship, 1, sensor::kActive);
+        for (std::uint16_t dd : {kDestroyerNorth, kDestroyerSouth}) SwitchSensors(dd, 5, sensor::kActive);
+        for (std::uint16_t ship : {kCarrier, kDestroyerNorth, kDestroyerSouth})
+            if (Unit* u = world.Units().Find(ship))
+                for (std::uint32_t kind : {1u, 2u, 8u}) u->UpdateSensorSummary(kind);
         // Caribbean waters as the editor's "Sonar Conditions" sets them: Mid Atlantic/Pacific, summer,
         // equatorial latitudes (the zone spacing drawn apart from the world's own draws).
         RandomGen draw;
@@ -731,6 +956,13 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
 {
     return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: Halyard against Corvina.",
                         "Halyard has Corvina in sight; Bowline holds the Pedro box.\n", BuildVictoryWorld, nullptr);
+}
+
+std::string WriteSkirmishScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                  const Options& options)
+{
+    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "Off Haiti: Halyard against Corvina and Gonave Field.",
+                        "Halyard holds Corvina thirty miles north-east; Red aircraft are at Gonave Field.\n", BuildSkirmishWorld, nullptr);
 }
 
 std::string WriteTwoPlayerScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
@@ -761,7 +993,7 @@ bool WriteSampleBattleSet(const std::string& scenarioFolder)
     BattlesetFile set;
     set.name = kBattleSetName;
     set.description = kBattleSetDescription;
-    set.entries = {{"Sample", "Sample.SCN"}, {"Victory", "Victory.SCN"}};
+    set.entries = {{"Sample", "Sample.SCN"}, {"Skirmish", "Skirmish.SCN"}, {"Victory", "Victory.SCN"}};
     return WriteBattleSet(scenarioFolder + "Sample.dsd", set);
 }
 

@@ -34,6 +34,22 @@ constexpr std::uint16_t kBlue = 1, kRed = 2, kGreen = 3;
 /// The carrier's strike pair (its third aircraft entry) and when it launches as an air group.
 constexpr std::uint16_t kStrikePairEntry = 3;
 constexpr std::uint32_t kStrikePairLaunch = 900;
+/// The carrier's two fighters of the barrier patrol between the group and Puerto Rico (its fourth entry).
+constexpr std::uint16_t kBarrierEntry = 4;
+/// Where the battle is: the group's start (latitude, longitude in degrees), the last point of its path,
+/// inside the Mona box Blue must hold (north-west and south-east corners), Red's boat ahead
+/// of the group, twenty miles along its track, and Green's boat in the approaches to the passage.
+constexpr double kGroupStart[2] = {16.8, -69.6};
+constexpr double kMonaPoint[2] = {17.9, -67.8};
+constexpr double kMonaBox[2][2] = {{18.5, -68.3}, {17.5, -67.3}};
+constexpr double kBoatStart[2] = {17.0, -69.25};
+constexpr double kGreenStart[2] = {17.3, -68.4};
+/// Red's ship strike on the carrier: the field's strike pair (entry 2), starting after this many game
+/// seconds; it reaches the group some twenty minutes later.
+constexpr std::uint16_t kRedStrikeEntry = 2;
+constexpr std::uint32_t kRedStrikeDelay = 3600;
+/// The game starts on 14 June 1991 at this hour (UTC), seven in the morning in the passage.
+constexpr std::uint8_t kStartHourUtc = 11;
 /// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
 constexpr std::int32_t kContactAreaRadius = 4096 * 45;
 
@@ -61,6 +77,12 @@ constexpr std::uint32_t kMapRangeRings = 0x01 | 0x04 | 0x20;
 /// The map window's configuration keys the sample's program folder holds: relief, unit labels, wind,
 /// the extent text, a 5-degree grid and the range rings.
 std::string MapIniKeys();
+
+/// The staff alerts that open a box in the sample's program folder: contact reports (0x4) and their
+/// classification (0x8); the routine ones go to the message log only.
+constexpr std::uint16_t kSampleStaffBoxes = 0x4 | 0x8;
+/// "ExecutiveOfficerBoxAppears" with those categories.
+std::string StaffIniKeys();
 
 /// The folder the build's map data tool writes (CARIB.map and the WORLD tile files).
 std::string DefaultMapDataFolder();
@@ -90,6 +112,21 @@ constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
 std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                  const Options& options = {"Victory", 4 * 3600});
 
+// The skirmish (Skirmish.scn), the sample battle set's short second battle: an hour off the Haitian coast.
+// Blue's destroyer Halyard holds a contact on the Red frigate Corvina thirty miles north-east; a Red strike
+// pair takes off from Gonave Field a few minutes in and comes for Halyard. Blue wins by sinking Corvina;
+// Red by keeping it afloat.
+constexpr std::uint16_t kSkirmishDestroyer = 2, kSkirmishFrigate = 40, kSkirmishField = 41;
+constexpr std::uint16_t kSkirmishStrikeEntry = 1;
+constexpr std::uint32_t kSkirmishEndTime = 3600, kSkirmishStrikeDelay = 300;
+constexpr double kSkirmishDestroyerAt[2] = {17.6, -73.0};
+constexpr double kSkirmishFrigateAt[2] = {17.95, -72.55};
+constexpr double kSkirmishFieldAt[2] = {18.55, -72.3};
+/// Writes `<scenarioFolder><name>.SCN` (default name "Skirmish") and the tile files it needs; as
+/// WriteSampleScenario.
+std::string WriteSkirmishScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                  const Options& options = {"Skirmish", kSkirmishEndTime});
+
 // The two-player scenario (TwoPlayer.scn) for the multiplayer lobby: Blue and Red each take a destroyer and
 // a diesel boat on a patrol mission of their own south of Jamaica, some twenty miles apart with the
 // destroyers' radars searching, so each soon holds the other's destroyer; it ends after one game hour.
@@ -116,8 +153,8 @@ constexpr const char* kTwoPlayerBattleSetName = "Two-Player Battles";
 constexpr const char* kTwoPlayerBattleSetDescription = "Blue against Red south of Jamaica: a destroyer and a submarine each.";
 bool WriteTwoPlayerBattleSet(const std::string& scenarioFolder);
 
-/// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample and the victory scenario, as
-/// the start screen shows it. False when it could not be written.
+/// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample, the skirmish and the victory
+/// scenario, as the start screen shows it. False when it could not be written.
 constexpr const char* kBattleSetName = "Sample Battles";
 constexpr const char* kBattleSetDescription = "The sample waters south of Jamaica: an exercise and a short fight.";
 bool WriteSampleBattleSet(const std::string& scenarioFolder);

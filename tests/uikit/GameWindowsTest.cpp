@@ -3,6 +3,8 @@
 // travels in the interface section. The playback controls run the replay's commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "DisplayFixture.h"
@@ -13,6 +15,7 @@
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
 #include "gameui/OrderOfBattleWindow.h"
+#include "gameui/MenuBar.h"
 #include "gameui/PlaybackControls.h"
 #include "gameui/StaffWindow.h"
 #include "uikit/OrvanelDisplay.h"
@@ -167,7 +170,7 @@ TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
     EXPECT_NE(CurrentFrontEnd(), nullptr);
 }
 
-TEST_F(OrderOfBattle, PlaybackControlsAreOneCentredWindowAndPlayAfterReversePauseGoesForward)
+TEST_F(OrderOfBattle, PlaybackControlsAreOneWindowAtTheTopLeftAndPlayAfterReversePauseGoesForward)
 {
     session.replayPlayback = 1;
     UIVCRControl* w = OpenPlaybackControls();
@@ -175,7 +178,9 @@ TEST_F(OrderOfBattle, PlaybackControlsAreOneCentredWindowAndPlayAfterReversePaus
     EXPECT_EQ(OpenPlaybackControls(), w);
     EXPECT_EQ(w->numberId, UIVCRControl::kId);
     const UI_REGION& r = w->screenRegion;
-    EXPECT_EQ(r.left + r.right, InterfaceDisplay()->columns - 1) << "centred";
+    // At the left under the bar: the map's middle stays in sight, the status bar keeps the top right.
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, std::min(Menu_Bar::kTopStrip, InterfaceDisplay()->lines - UIVCRControl::kHeight));
     for (const char* label : {"Reverse", "Pause", "Play"}) {
         UIW_BUTTON* b = FindButton(*w, label);
         ASSERT_NE(b, nullptr) << label;

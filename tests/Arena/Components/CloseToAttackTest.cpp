@@ -34,6 +34,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -63,6 +64,15 @@ public:
             delete w;
         }
     }
+    /// The dialogs and questions left open closed, the screens taken down and the selection cleared.
+    static void CloseScreens()
+    {
+        while (CancelOpenDialog()) {
+        }
+        CloseQuestions();
+        DestroyInterface();
+        SetSelectedUnitIds({});
+    }
 
 protected:
     void SetUp() override
@@ -84,11 +94,7 @@ protected:
     void TearDown() override
     {
         SetGameMessageListener(nullptr);
-        while (CancelOpenDialog()) {
-        }
-        CloseQuestions();
-        DestroyInterface();
-        SetSelectedUnitIds({});
+        CloseScreens();
         ClearCloseToAttackOffers();
         missions::SetBuild(missions::Build::Game);
         annexdata::ResetAnnexes();
@@ -286,39 +292,21 @@ TEST_F(CloseToAttackTest, TheClientAsksItsServerAndStampsNothing)
     EXPECT_TRUE(r.ok());
 }
 
-// The sample as the player meets it: a destroyer's order on the Red boat's contact, 300 nm off, finds
+// The sample as the player meets it: a destroyer's order on the Red boat's contact ahead of the group finds
 // its torpedoes out of range and asks.
-class SampleCloseToAttack : public WorldFixture {
+class SampleCloseToAttack : public SampleFixture {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
-        std::string error;
-        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
-        ASSERT_FALSE(path.empty()) << error;
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
+        SampleFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
     }
     void TearDown() override
     {
-        while (CancelOpenDialog()) {
-        }
-        CloseToAttackTest::CloseQuestions();
-        DestroyInterface();
-        SetSelectedUnitIds({});
-        CloseCurrentSession();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
-        WorldFixture::TearDown();
+        CloseToAttackTest::CloseScreens();
+        SampleFixture::TearDown();
     }
-    TempFolder dir{"closetoattack"};
-    std::string path;
     MemoryGraphics library;
     ScriptedInputSource input;
 };
@@ -344,6 +332,11 @@ TEST_F(SampleCloseToAttack, ADestroyersOrderOnTheRedBoatAsksToCloseAndYesSendsIt
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{sample::kSubmarine}));
     EXPECT_NE(m->FindUnitRec(sample::kDestroyerNorth), nullptr) << "the destroyer goes to intercept the boat";
+    // It leaves the group's standing mission for the intercept: one mission holds it (Edit Missions lists
+    // it there, and the group's formation no longer steers it).
+    EXPECT_EQ(blue->operations.MissionOf(sample::kDestroyerNorth), m->Id());
+    EXPECT_EQ(blue->operations.FindMission(OperationsManager::kNoMission)->units.Find(sample::kDestroyerNorth), nullptr);
+    EXPECT_EQ(FindUnit(sample::kDestroyerNorth)->groupId, 0u) << "detached from the task group";
 
     // Played on: the destroyer stays on the intercept and closes on the boat.
     const auto range = [] {
@@ -366,6 +359,28 @@ TEST_F(SampleCloseToAttack, ADestroyersOrderOnTheRedBoatAsksToCloseAndYesSendsIt
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->taskTarget.Get(), sample::kSubmarine) << "sent at the boat (task " << rec->task.Get() << ")";
     EXPECT_LT(range(), before) << "closer to the boat than when it was asked";
+}
+
+TEST_F(SampleCloseToAttack, TheMapsAttackPickLeavesNothingSelectedAndYesStillSendsTheAttacker)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Arena& world = *CurrentWorld();
+    world.SetCurrentNetworkId(sample::kBlueNetwork);
+    // The attack button takes the selection as the attackers and empties it before the target is picked.
+    SetSelectedUnitIds({});
+    AttackEvent order;
+    order.attackers = {sample::kDestroyerNorth};
+    order.targets = {sample::kSubmarine};
+    EXPECT_FALSE(order.HandleEvent());
+    ASSERT_EQ(CloseToAttackOffers().Count(), 1u);
+    CloseToAttackAnswer(CloseToAttackOffers().First()->GetId(), true);
+    Side* blue = world.Sides().Find(sample::kBlue);
+    InterceptMissionRec* m = nullptr;
+    for (const std::uint16_t id : blue->operations.MissionIds())
+        if (auto* made = dynamic_cast<InterceptMissionRec*>(blue->operations.FindMission(id))) m = made;
+    ASSERT_NE(m, nullptr) << "an intercept, not one dropped for want of members";
+    EXPECT_NE(m->FindUnitRec(sample::kDestroyerNorth), nullptr) << "the destroyer the player ordered";
+    EXPECT_EQ(blue->operations.MissionOf(sample::kDestroyerNorth), m->Id());
 }
 
 }  // namespace
