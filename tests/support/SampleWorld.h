@@ -113,7 +113,8 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
                                  const Options& options = {"Victory", 4 * 3600});
 
 // The skirmish (Skirmish.scn), the sample battle set's short second battle: an hour off the Haitian coast.
-// Blue's destroyer Halyard holds a contact on the Red frigate Corvina thirty miles north-east; a Red strike
+// Blue's destroyer Halyard holds a contact on the Red frigate Corvina thirty miles north-east and a
+// weapons-free strike mission on it; a Red strike
 // pair takes off from Gonave Field a few minutes in and comes for Halyard. Blue wins by sinking Corvina;
 // Red by keeping it afloat.
 constexpr std::uint16_t kSkirmishDestroyer = 2, kSkirmishFrigate = 40, kSkirmishField = 41;
