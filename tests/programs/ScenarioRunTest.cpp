@@ -408,23 +408,34 @@ std::vector<std::pair<std::uint32_t, std::string>> ReadEntries(const std::filesy
     return entries;
 }
 
+/// An after-action log read whole, its entries checked to stand in time order.
+struct AfterActionLog {
+    explicit AfterActionLog(const std::filesystem::path& log) : entries(ReadEntries(log))
+    {
+        std::uint32_t last = 0;
+        for (const auto& [time, text] : entries) {
+            EXPECT_GE(time, last) << "an entry back in time: " << text;
+            last = std::max(last, time);
+            all += text;
+        }
+    }
+    /// Whether one entry matches (an entry's lines end with '\n').
+    bool Has(const std::string& pattern) const
+    {
+        const std::regex re(pattern);
+        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
+    }
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    std::string all;
+};
+
 TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
 {
     ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "battle Sample.scn"), 0);
-    const auto entries = ReadEntries(folder.Path() / "battle" / "AALog_Sample.001.txt");
-    ASSERT_GT(entries.size(), 10u);
-    std::string all;
-    std::uint32_t last = 0;
-    for (const auto& [time, text] : entries) {
-        EXPECT_GE(time, last) << "an entry back in time: " << text;
-        last = std::max(last, time);
-        all += text;
-    }
-    // Each pattern is looked for within one entry (an entry's lines end with '\n').
-    const auto has = [&entries](const std::string& pattern) {
-        const std::regex re(pattern);
-        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
-    };
+    const AfterActionLog log(folder.Path() / "battle" / "AALog_Sample.001.txt");
+    ASSERT_GT(log.entries.size(), 10u);
+    const std::string& all = log.all;
+    const auto has = [&log](const std::string& pattern) { return log.Has(pattern); };
     // Blue's screen holds Red's boat: its contact Sierra-1 reported by a Blue ship or helicopter
     // ("Sierra-1  Is Firing!" / "  Reported By: Halyard").
     EXPECT_TRUE(has("^Sierra-1 [^\n]*\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n")) << all;
@@ -448,19 +459,12 @@ TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
     std::string error;
     ASSERT_FALSE(sample::WriteSkirmishScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
     ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "skirmish Skirmish.scn"), 0);
-    const auto entries = ReadEntries(folder.Path() / "skirmish" / "AALog_Skirmish.001.txt");
-    std::string all;
-    std::uint32_t last = 0, sunk = 0;
-    for (const auto& [time, text] : entries) {
-        EXPECT_GE(time, last) << "an entry back in time: " << text;
-        last = std::max(last, time);
+    const AfterActionLog log(folder.Path() / "skirmish" / "AALog_Skirmish.001.txt");
+    const std::string& all = log.all;
+    const auto has = [&log](const std::string& pattern) { return log.Has(pattern); };
+    std::uint32_t sunk = 0;
+    for (const auto& [time, text] : log.entries)
         if (sunk == 0 && text == "F040  Corvina sunk.\n") sunk = time;
-        all += text;
-    }
-    const auto has = [&entries](const std::string& pattern) {
-        const std::regex re(pattern);
-        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
-    };
     // "D002  Halyard firing 3 x anti-ship missile at Corvina 1.", a missile's "Hit, warhead
     // effectiveness 100%" on Corvina, "F040  Corvina sunk." well inside the hour, and the pair's bombs
     // ("F043  Falcon firing 4 x 500 lb bomb at Halyard 1.").
