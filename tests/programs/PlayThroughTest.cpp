@@ -95,10 +95,10 @@ protected:
         for (const auto& [name, value] : keptEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
         WorldFixture::TearDown();
     }
-    /// The game started with `-T` and no scenario, its window found and focused.
-    void Start()
+    /// The game started with `-T` and no scenario (or with `args`), its window found and focused.
+    void Start(const std::vector<std::string>& args = {"-T"})
     {
-        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"});
+        game = std::make_unique<ProgramRun>(folder.Dir(), args);
         ASSERT_GT(game->Pid(), 0);
         reader = std::make_unique<XWindowReader>();
         ASSERT_TRUE(reader->Connected());
@@ -635,6 +635,43 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     EXPECT_EQ(back.find("Victory.SCN"), std::string::npos) << back;
     Shot("22-back-to-start");
     ASSERT_TRUE(game->Running());
+}
+
+// The skirmish started from the command line as `tools/play Skirmish.scn` starts it: the clock run up,
+// Halyard's strike sinks Corvina, and the evaluation says Blue has met its conditions.
+TEST_F(PlayThrough, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
+{
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    Start({"-T", "Skirmish.scn"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string playing = driver->Screen(ScreenDriver::Has("Halyard"));
+    ASSERT_NE(playing.find("Halyard"), std::string::npos) << playing << folder.Read("stderr.txt");
+    ShowStatusBar();
+    driver->Screen(ScreenDriver::Has("Compression:"));
+    Shot("skirmish-01-start");
+    // F12 starts the clock, keypad plus raises it to the top compression: the strike's missiles fly,
+    // Corvina sinks, and the outcome window comes once Blue's conditions have held for the announcement's wait.
+    driver->Click(150, 35);
+    driver->Keys({"F12", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
+    const std::string fast = driver->Screen([](const std::string& t) {
+        return std::regex_search(t, std::regex("Compression: ?30 Minutes")) || t.find("victory conditions") != std::string::npos;
+    });
+    Shot("skirmish-02-running");
+    std::vector<TextLine> outcomeLines;
+    const std::string outcome = driver->Text(driver->Whole(), ScreenDriver::Has("victory conditions"), &outcomeLines, std::chrono::seconds(60));
+    ASSERT_NE(outcome.find("victory conditions"), std::string::npos) << fast << "\n" << outcome << folder.Read("stderr.txt");
+    // "Your side has achieved its victory conditions. Would you like to continue playing?" No: the end.
+    Shot("skirmish-03-outcome");
+    const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
+    ASSERT_GE(yx, 0) << outcome;
+    const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);
+    ASSERT_GT(nx, yx) << outcome;
+    driver->Click(nx, ny);
+    std::vector<TextLine> endLines;
+    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
+    EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
+    Shot("skirmish-04-evaluation");
 }
 
 }  // namespace
