@@ -206,6 +206,22 @@ int UIW_VT_LIST::Handle(UI_EVENT& event, int code, bool& keyboard)
         case -17:
             LayoutRows(-10);
             return UI_WINDOW_OBJECT::HandleEvent(event);
+        case -13:
+        case -202:
+        case -203:
+        case -204: {
+            // Rows scrolled out of the list are not drawn: all they could show is nothing, or a cut text.
+            UI_REGION inner = screenRegion;
+            if (objectFlags & WOF_BORDER) inner = {inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1};
+            UI_EVENT inside = event;
+            inside.region = IntersectRegions(event.region, inner);
+            const int result = UIW_WINDOW::HandleEvent(inside);
+            if (result == -204 || result == 1003) {
+                SendDeviceEvent(1280, kCursorDevice);
+                SendDeviceEvent(1296, kMouseDevice);
+            }
+            return result;
+        }
         default: {
             const int result = UIW_WINDOW::HandleEvent(event);
             if (result == -204 || result == 1003) {

@@ -95,7 +95,8 @@ TEST_F(MenuCommands, MakeSelectedCurrentAndEditWaypoint)
 {
     Side* blue = CurrentWorld()->Sides().Find(sample::kBlue);
     ASSERT_NE(blue, nullptr);
-    SetSelectedUnitId(sample::kPicket);  // on Blue's second network: not the player's
+    // Red's boat: not of the player's network (the side choice offers every Blue unit to it, the picket too).
+    SetSelectedUnitId(sample::kSubmarine);
     const std::uint16_t before = blue->operations.CurrentUnit();
     Menu_Bar::RunCommand(1022);
     EXPECT_EQ(blue->operations.CurrentUnit(), before);

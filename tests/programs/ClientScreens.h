@@ -421,10 +421,18 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
 }
 /// After "Begin Scenario": waits until each player's start data is read (the chat window and a drawn
 /// map; the desk before it is one flat colour), then answers the staff alert the sample raises at the
-/// start (while it shows, the clock is held).
+/// start (while it shows, the clock is held). An alert that opens first over the chat window is
+/// answered first.
 inline void WaitForTheGame(const std::vector<Player*>& players)
 {
     for (Player* p : players) {
+        p->Use();
+        const std::string first = p->screen->Screen([](const std::string& t) {
+            return t.find("Chat Window") != std::string::npos || t.find("Staff Alert") != std::string::npos;
+        }, 60s);
+        if (first.find("Staff Alert") != std::string::npos) {
+            EXPECT_TRUE(p->AnswerStaffAlerts()) << p->name;
+        }
         const std::string shown = p->Shows("Chat Window");
         ASSERT_NE(shown.find("Chat Window"), std::string::npos) << p->name << shown;
         ASSERT_TRUE(WaitFor([&] { return p->Colours(0, 30, 640, 290) >= kMapColours; }, 60s))

@@ -1,11 +1,12 @@
 // The game's screen frame as a player meets it: the program started on the sample scenario under a
 // private Xvfb, driven with xdotool, its words read back from the window with the game's own glyphs.
-// The menu bar shows its five pull-down titles, the message log the loading lines under the scenario's
-// own opening line; a click opens a pull-down; F12 flips the pause item and back; Down and Enter in a
-// pull-down run an item; with the map in front V turns the animations off and Alt+F1 takes a
-// screenshot; Esc closes the log and the window menu brings an empty one back; a save that cannot be
-// written shows its error in a staff window that C~ontinue closes. The window is driven through
-// tests/support/ScreenDriver. Writes screens/frame.png, screens/frame-menu.png, screens/frame-new-log.png and screens/frame-error.png.
+// The menu bar shows its five pull-down titles; the message log, maximized to show it whole, the
+// loading lines under the scenario's own opening line; a click opens a pull-down; F12 flips the pause
+// item and back; Down and Enter in a pull-down run an item; with the map in front V turns the
+// animations off and Alt+F1 takes a screenshot; Esc closes the log and the window menu brings an empty
+// one back; a save that cannot be written shows its error in a staff window that C~ontinue closes. The
+// window is driven through tests/support/ScreenDriver. Writes screens/frame.png, frame-whole-log.png,
+// frame-menu.png, frame-new-log.png and frame-error.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480, kBar = 22;
+constexpr int kTitleButtonFromRight = 10;  ///< the middle of a title row's rightmost button
 constexpr auto kPatience = ScreenDriver::kPatience;
 
 class FrameScreen : public WorldFixture {
@@ -109,12 +111,28 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     std::vector<TextLine> bar;
     const std::string titles = Bar(&bar, Has("* Game View Mission Window"));
     ASSERT_NE(titles.find("* Game View Mission Window"), std::string::npos) << titles << folder.Read("stderr.txt");
-    const std::string log = LogText(Has("Done Loading Scenario."));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "frame"));
+    // The log shows its five newest rows, where the sample's first lines (the staff report, the idle
+    // ships' word) may already stand over the load's: its maximize button (the title row's rightmost)
+    // clicked, the log fills the screen and shows them all; clicked again it goes back to the bottom.
+    std::vector<TextLine> logLines;
+    driver->Text(driver->BottomThird(), Has("Messages"), &logLines);
+    const auto [logTitleX, logTitleY] = ScreenDriver::Find(logLines, "Messages");
+    ASSERT_GE(logTitleX, 0) << JoinedText(logLines);
+    Click(kWidth - kTitleButtonFromRight, logTitleY);
+    const std::string log = Screen(Has("Done Loading Scenario."));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "frame-whole-log"));
     ASSERT_NE(log.find("Done Loading Scenario."), std::string::npos) << log;
     EXPECT_NE(log.find("Loading"), log.rfind("Done Loading Scenario.")) << "the read's own loading lines stay: " << log;
     // The scenario's own log record (its interface section's first, front window) opens with the situation.
     EXPECT_NE(log.find("Blue carrier group on station"), std::string::npos) << log;
-    EXPECT_TRUE(reader->SaveScreenshot(window, "frame"));
+    std::vector<TextLine> whole;
+    driver->Text(driver->Whole(), Has("Messages"), &whole);
+    const auto [bigTitleX, bigTitleY] = ScreenDriver::Find(whole, "Messages");
+    ASSERT_GE(bigTitleX, 0) << JoinedText(whole);
+    Click(kWidth - kTitleButtonFromRight, bigTitleY);
+    const std::string back = LogText(Has("Messages"));
+    ASSERT_NE(back.find("Messages"), std::string::npos) << back;
 
     // A click on "View" opens its pull-down; the pause item reads as the clock stands.
     const TextLine& titleLine = bar.front();

@@ -78,6 +78,7 @@
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
 #include "support/ScreenDriver.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -132,12 +133,8 @@ protected:
         keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
-        scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+        scenario = sample::InstallSample(folder.Dir() + "SCENARIO/", error);
         ASSERT_FALSE(scenario.empty()) << error;
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
         folder.Write("resources.ini", "[Orvanel3]\nResDirCount=1\nResDir1=" + folder.Dir() + "RESOURCE\n");
         IniFile ini(folder.File("resources.ini"));
         ASSERT_EQ(ResourceLoader::Initialize(ini, "Orvanel3", folder.Dir(), ""), ResourceLoader::kUsable);
@@ -158,13 +155,8 @@ protected:
 
         DestroyInterface();
         FreeSymbolSet();
-        CloseCurrentSession();
+        sample::RemoveSample();
         ResourceLoader::Shutdown();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
         ResetGameSettings();
         WorldFixture::TearDown();
     }

@@ -356,10 +356,7 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     EXPECT_GT(std::filesystem::file_size(out / "AALog_Sample.001.txt"), 0u);
 
     // Played back in the same program the recording reaches the end the run reached: the scenario's end.
-    annexdata::FillFixtureAnnexes();
-    annexdata::AddSampleFixtureRecords();
-    RegisterVesselClasses();
-    InstallAircraftAndWeaponModels();
+    sample::InstallSampleDatabase();
     SessionSettings settings;
     settings.scenarioDir = folder.Dir() + "SCENARIO/";
     SetSessionSettings(settings);
@@ -376,9 +373,8 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     EXPECT_NE(r.arena->Units().Find(sample::kSubmarine), nullptr);
     EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(sample::kGroupStart[0], sample::kGroupStart[1]))
         << "the group steamed";
-    CloseCurrentSession();
+    sample::RemoveSample();
     SetSessionSettings(SessionSettings{});
-    annexdata::ResetAnnexes();
 }
 
 /// The after-action log as (game second, entry text) pairs, in file order.

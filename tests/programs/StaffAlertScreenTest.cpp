@@ -89,15 +89,16 @@ protected:
         return read;
     }
     std::string Text(int x, int y, int w, int h, const Want& want) { return Squeezed(JoinedText(Lines(x, y, w, h, want))); }
-    /// The message log's newest line (the first with words under its title, in the bottom third) once
-    /// it says `words`.
+    /// The message log's newest line that says `words` (the first such under its title, in the bottom
+    /// third): the sample's own lines may come in after it.
     std::string NewestLogLine(const std::string& words)
     {
         const std::vector<TextLine> log = Lines(0, kHeight * 2 / 3, kWidth, kHeight / 3, Has(words), std::chrono::seconds(30));
         for (const TextLine& l : log)
-            if (Letters(l.text).size() >= 3 && l.text.find("Messages") == std::string::npos) return Squeezed(l.text);
+            if (l.text.find("Messages") == std::string::npos && Squeezed(l.text).find(words) != std::string::npos) return Squeezed(l.text);
         return {};
     }
+    std::string LogText() { return Text(0, kHeight * 2 / 3, kWidth, kHeight / 3, Has("")); }
     void Keys(const std::vector<std::string>& keys)
     {
         for (const std::string& k : keys) {
@@ -163,7 +164,7 @@ TEST_F(StaffAlertScreen, QueuedReportAndWeaponsFreeKeyOpenAlertsThatContinueClos
     std::vector<TextLine> front = Lines(left, top, Staff_Window::kWidth, Staff_Window::kHeight, Has("weapons free"),
                                         std::chrono::seconds(30));
     EXPECT_NE(Letters(JoinedText(front)).find(Letters(kWeaponsFree)), std::string::npos) << JoinedText(front);
-    EXPECT_TRUE(SameLine(Letters(NewestLogLine("weapons free")), Letters(kWeaponsFree)));
+    EXPECT_TRUE(SameLine(Letters(NewestLogLine("weapons free")), Letters(kWeaponsFree))) << LogText();
     EXPECT_TRUE(reader->SaveScreenshot(window, "staff-alert"));
 
     // C~ontinue closes the front alert (the report's stays open behind the map the click brought up).

@@ -22,6 +22,7 @@
 #include "gameui/UserEventQueue.h"
 #include "support/AnnexTestData.h"
 #include "support/ProgramTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -39,13 +40,9 @@ protected:
         WorldFixture::SetUp();
         ASSERT_TRUE(resources.Usable());
         std::string error;
-        scenario = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
+        // The sample's database too, as the program loads it (the writer leaves none behind).
+        scenario = sample::InstallSample(folder.Dir(), error);
         ASSERT_FALSE(scenario.empty()) << error;
-        // The sample's database, as the program loads it (the writer leaves none behind).
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
         InterfaceSettings settings;
         settings.width = 640, settings.height = 480;
         ASSERT_TRUE(CreateDisplayAndDevices(memory, input, settings).displayReady);
@@ -54,12 +51,7 @@ protected:
     {
         DestroyInterface();
         FreeSymbolSet();
-        CloseCurrentSession();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
+        sample::RemoveSample();
         ResetGameSettings();
         WorldFixture::TearDown();
     }

@@ -76,6 +76,27 @@ TEST_F(Lists, PageDownMovesToTheLastVisibleRowThenAboutAPage)
     EXPECT_EQ(list->Current(), rows.back());
 }
 
+// A list drawn whole gives its draw only to the rows inside its border: a row below the edge would
+// show nothing, or its text cut by the edge.
+TEST_F(Lists, RowsBelowTheEdgeAreNotDrawn)
+{
+    std::vector<ProbeObject*> rows;
+    UIW_VT_LIST* list = ShowList(30, rows, 0, 60);
+    for (ProbeObject* p : rows) p->seen.clear();
+    UI_EVENT draw(UIEventCode::ShowInactive);
+    draw.region = {0, 0, 639, 479};
+    list->HandleEvent(draw);
+    int drawn = 0;
+    for (ProbeObject* p : rows) {
+        const bool inside = p->screenRegion.top < list->screenRegion.bottom;
+        EXPECT_EQ(p->Saw(-203), inside) << "row " << p->screenRegion.top << ".." << p->screenRegion.bottom << " of a list to "
+                                        << list->screenRegion.bottom;
+        drawn += p->Saw(-203) ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 1);
+    EXPECT_LT(drawn, 30);
+}
+
 TEST_F(Lists, DropDownClosesOnEnterAndReportsTheRow)
 {
     auto* owner = new ListOwner;

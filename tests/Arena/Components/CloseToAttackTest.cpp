@@ -64,6 +64,15 @@ public:
             delete w;
         }
     }
+    /// The dialogs and questions left open closed, the screens taken down and the selection cleared.
+    static void CloseScreens()
+    {
+        while (CancelOpenDialog()) {
+        }
+        CloseQuestions();
+        DestroyInterface();
+        SetSelectedUnitIds({});
+    }
 
 protected:
     void SetUp() override
@@ -85,11 +94,7 @@ protected:
     void TearDown() override
     {
         SetGameMessageListener(nullptr);
-        while (CancelOpenDialog()) {
-        }
-        CloseQuestions();
-        DestroyInterface();
-        SetSelectedUnitIds({});
+        CloseScreens();
         ClearCloseToAttackOffers();
         missions::SetBuild(missions::Build::Game);
         annexdata::ResetAnnexes();
@@ -299,11 +304,7 @@ protected:
     }
     void TearDown() override
     {
-        while (CancelOpenDialog()) {
-        }
-        CloseToAttackTest::CloseQuestions();
-        DestroyInterface();
-        SetSelectedUnitIds({});
+        CloseToAttackTest::CloseScreens();
         SampleFixture::TearDown();
     }
     MemoryGraphics library;

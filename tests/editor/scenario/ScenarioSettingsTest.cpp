@@ -24,6 +24,7 @@
 #include "sensors/SonarData.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/ScenarioFixtureTest.h"
 
@@ -270,18 +271,11 @@ TEST_F(Settings, TheCreatorDialogAsksFirstThenMakesTheScenario)
 // tick runs the step the file holds (15 s) before the stopped clock takes over, so the sample's staff
 // report, due 3 s in, arrives in it; in an editor that tick used up the events it reached, which a save
 // then lost, and posted the report as if a game were on.
-class OpenedSample : public WorldFixture {
+class OpenedSample : public SampleFixture {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
-        std::string error;
-        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
-        ASSERT_FALSE(path.empty()) << error;
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
+        SampleFixture::SetUp();
         SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
     }
     void TearDown() override
@@ -289,13 +283,8 @@ protected:
         SetGameMessageListener(nullptr);
         CloseCurrentSession();
         SelectEditorBuild(false);
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
         ResetGameSettings();
-        WorldFixture::TearDown();
+        SampleFixture::TearDown();
     }
     /// Three whole ticks of the loaded world, as the main loop runs them.
     static void RunTicks()
@@ -317,8 +306,6 @@ protected:
             if (m.find(text) != std::string::npos) return true;
         return false;
     }
-    TempFolder dir{"openedsample"};
-    std::string path;
     std::vector<std::string> messages;
 };
 
