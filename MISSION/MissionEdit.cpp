@@ -80,8 +80,11 @@ void MissionRec::BeginEdit()
         if (action->Action() == MissionActionEvent::kDelayedWakeUp) s->startWindow_s = startWindow_s;
     }
     editSettings = std::move(s);
+    // A group's own record carries the group's id (a group is its own group): it is listed and its
+    // members, which follow it, are not.
     for (MissionUnitRec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
-        if (rec->groupId == 0 && !editUnits.Find(rec->UnitId())) editUnits.Insert(std::make_unique<MissionUnitRec>(rec->UnitId()));
+        if ((rec->groupId == 0 || rec->isGroup) && !editUnits.Find(rec->UnitId()))
+            editUnits.Insert(std::make_unique<MissionUnitRec>(rec->UnitId()));
     BuildEditedAircraft();
 }
 

@@ -324,7 +324,14 @@ void OperationsManager::AssignUnit(std::uint16_t unitId, std::uint16_t missionId
         if (m->Id() != missionId) PlaceRecord(FindMission(m->Id())->RemoveUnit(unitId), missionId);
         return;
     }
-    PlaceRecord(std::make_unique<MissionUnitRec>(unitId), missionId);
+    auto rec = std::make_unique<MissionUnitRec>(unitId);
+    // A group's own record is marked as joining a mission marks it: the mission steps it as the group,
+    // and the mission windows list it with its members following.
+    if (const Unit* u = FindUnit(unitId)) {
+        const char letter = u->TypeLetter();
+        rec->isGroup = letter == 'A' || letter == 'B' || letter == 'G' || letter == 'g';
+    }
+    PlaceRecord(std::move(rec), missionId);
 }
 
 bool OperationsManager::AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId)

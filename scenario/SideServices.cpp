@@ -43,9 +43,15 @@ std::optional<std::vector<std::uint16_t>> Side::GetUnAssigned(Side* side, std::u
         ReportNonfatalError("Side::GetUnAssigned:  this is NULL (game may be unstable now)");
         return std::nullopt;
     }
-    if (missionId == 0 || !side->operations.HasMission(OperationsManager::kNoMission)) return std::nullopt;
-    // Every mission takes any unit until mission kinds have their acceptance rules.
-    return side->operations.UnitsOf(OperationsManager::kNoMission);
+    if (missionId == 0) return std::nullopt;
+    MissionRec* none = side->operations.FindMission(OperationsManager::kNoMission);
+    MissionRec* filter = side->operations.FindMission(missionId);
+    if (!none) return std::nullopt;
+    // As the mission windows list them: a group stands for its members, and only what the mission takes.
+    std::vector<std::uint16_t> ids;
+    for (const MissionUnitRec* rec = none->units.First(); rec; rec = MissionUnitRecList::Next(rec))
+        if ((rec->groupId == 0 || rec->isGroup) && (!filter || filter->AcceptsUnit(rec->UnitId()))) ids.push_back(rec->UnitId());
+    return ids;
 }
 
 void Side::SetUnAssigned(Side* side, bool apply, const std::vector<std::uint16_t>* list)

@@ -178,6 +178,35 @@ TEST_F(MissionWindowsTest, AUnitMovesOnTheSecondClickAndCancelKeepsMembership)
     EXPECT_EQ(FindEditMissionWindow(), nullptr);
 }
 
+TEST_F(MissionWindowsTest, AGroupIsOfferedAsOneAndItsMembersFollowItInAndOut)
+{
+    Group& group = AddGroup(20);
+    for (const std::uint16_t id : {21, 22}) {
+        AddUnit('S', id);
+        group.AddMember(id, nullptr);
+    }
+    for (const std::uint16_t id : {20, 21, 22}) Ops().AssignUnit(id, OperationsManager::kNoMission);
+    const std::uint16_t strike = Strike();
+    {
+        EditMissionWindow& w = Open(strike);
+        EXPECT_EQ(Ids(w.ListEntries(2)), (std::vector<std::uint32_t>{10, 11, 20})) << "the group, not its members";
+        w.Press(EditMissionWindow::kUnassigned, 20);
+        w.Press(EditMissionWindow::kUnassigned, 20);
+        w.Press(EditMissionWindow::kOk);
+        RunUserEvents();
+    }
+    for (const std::uint16_t id : {20, 21, 22}) EXPECT_EQ(Ops().MissionOf(id), strike) << id;
+    {
+        EditMissionWindow& w = Open(strike);
+        EXPECT_EQ(Ids(w.ListEntries(1)), std::vector<std::uint32_t>{20});
+        w.Press(EditMissionWindow::kAssigned, 20);
+        w.Press(EditMissionWindow::kAssigned, 20);
+        w.Press(EditMissionWindow::kOk);
+        RunUserEvents();
+    }
+    for (const std::uint16_t id : {20, 21, 22}) EXPECT_EQ(Ops().MissionOf(id), OperationsManager::kNoMission) << id;
+}
+
 TEST_F(MissionWindowsTest, DeleteSparesThePlottedMissionAndOkCommitsIt)
 {
     const std::uint16_t strike = Strike();
@@ -325,8 +354,8 @@ TEST_F(MissionWindowsTest, AnEditorClosedWithoutOkOrCancelDropsItsEdit)
 }  // namespace g2ui
 
 // The mission windows over the sample as the player opens them: a new anti-submarine patrol is offered
-// the player's ships on no mission (the oiler and the destroyer it refuels) and, from Add AC, the
-// aircraft ready on the carrier and at Palisadoes Field.
+// the player's ships on no mission (the task group as one, the oiler and the destroyer it refuels) and,
+// from Add AC, the aircraft ready on the carrier and at Palisadoes Field.
 
 namespace g2ui {
 namespace {
@@ -385,10 +414,12 @@ TEST_F(SampleMissionWindows, ANewPatrolIsOfferedThePlayersShipsAndTheReadyAircra
     std::vector<std::uint32_t> offered;
     std::string listed;
     for (const auto& [text, id] : w->ListEntries(2)) offered.push_back(id), listed += text + "\n";
-    for (const std::uint16_t ship : {sample::kOiler, sample::kOilerCustomer}) {
+    for (const std::uint16_t ship : {sample::kSurfaceGroup, sample::kOiler, sample::kOilerCustomer}) {
         SCOPED_TRACE(ship);
         EXPECT_NE(std::find(offered.begin(), offered.end(), ship), offered.end()) << "a ship of the player's is offered:\n" << listed;
     }
+    for (const std::uint16_t member : {sample::kCarrier, sample::kDestroyerNorth, sample::kDestroyerSouth})
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), member), offered.end()) << member << " goes with its group:\n" << listed;
 
     messages.clear();
     w->Press(EditMissionWindow::kAddAircraft);

@@ -727,4 +727,60 @@ TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
     ASSERT_TRUE(game->Running());
 }
 
+// The skirmish started from the command line as `tools/play Skirmish.scn` starts it: the clock run up,
+// Halyard's strike sinks Corvina, and the evaluation says Blue has met its conditions. In a folder of its
+// own, made afresh and left behind only when it fails.
+class SkirmishPlay : public PlayThrough {
+protected:
+    void SetUp() override
+    {
+        folder.dir = std::filesystem::current_path().string() + "/play-skirmish/";
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Dir(), ec);
+        PlayThrough::SetUp();
+    }
+    void TearDown() override
+    {
+        const bool keep = HasFailure();
+        PlayThrough::TearDown();
+        std::error_code ec;
+        if (!keep) std::filesystem::remove_all(folder.Dir(), ec);
+    }
+};
+
+TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
+{
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    Start({"Skirmish.scn"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string playing = driver->Screen(ScreenDriver::Has("Halyard"));
+    ASSERT_NE(playing.find("Halyard"), std::string::npos) << playing << folder.Read("stderr.txt");
+    ShowStatusBar();
+    driver->Screen(ScreenDriver::Has("Compression:"));
+    Shot("skirmish-01-start");
+    // F12 starts the clock, keypad plus raises it to the top compression: the strike's missiles fly,
+    // Corvina sinks, and the outcome window comes once Blue's conditions have held for the announcement's wait.
+    driver->Click(150, 35);
+    driver->Keys({"F12", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
+    const std::string fast = driver->Screen([](const std::string& t) {
+        return std::regex_search(t, std::regex("Compression: ?30 Minutes")) || t.find("victory conditions") != std::string::npos;
+    });
+    Shot("skirmish-02-running");
+    std::vector<TextLine> outcomeLines;
+    const std::string outcome = driver->Text(driver->Whole(), ScreenDriver::Has("victory conditions"), &outcomeLines, std::chrono::seconds(60));
+    ASSERT_NE(outcome.find("victory conditions"), std::string::npos) << fast << "\n" << outcome << folder.Read("stderr.txt");
+    // "Your side has achieved its victory conditions. Would you like to continue playing?" No: the end.
+    Shot("skirmish-03-outcome");
+    const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
+    ASSERT_GE(yx, 0) << outcome;
+    const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);
+    ASSERT_GT(nx, yx) << outcome;
+    driver->Click(nx, ny);
+    std::vector<TextLine> endLines;
+    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
+    EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
+    Shot("skirmish-04-evaluation");
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The sample scenario: loaded headless it holds both sides and every unit built from the sample
 // database on the CARIB section; the game program runs it in auto-run mode under a private Xvfb to its
 // end, leaving an after-action log, a numbered results file and a recording that plays back to the run's
-// final state; damaged files fail the run.
+// final state; damaged files fail the run. The skirmish's automatic run fights to a Blue win.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -404,23 +404,34 @@ std::vector<std::pair<std::uint32_t, std::string>> ReadEntries(const std::filesy
     return entries;
 }
 
+/// An after-action log read whole, its entries checked to stand in time order.
+struct AfterActionLog {
+    explicit AfterActionLog(const std::filesystem::path& log) : entries(ReadEntries(log))
+    {
+        std::uint32_t last = 0;
+        for (const auto& [time, text] : entries) {
+            EXPECT_GE(time, last) << "an entry back in time: " << text;
+            last = std::max(last, time);
+            all += text;
+        }
+    }
+    /// Whether one entry matches (an entry's lines end with '\n').
+    bool Has(const std::string& pattern) const
+    {
+        const std::regex re(pattern);
+        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
+    }
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    std::string all;
+};
+
 TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
 {
     ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "battle Sample.scn"), 0);
-    const auto entries = ReadEntries(folder.Path() / "battle" / "AALog_Sample.001.txt");
-    ASSERT_GT(entries.size(), 10u);
-    std::string all;
-    std::uint32_t last = 0;
-    for (const auto& [time, text] : entries) {
-        EXPECT_GE(time, last) << "an entry back in time: " << text;
-        last = std::max(last, time);
-        all += text;
-    }
-    // Each pattern is looked for within one entry (an entry's lines end with '\n').
-    const auto has = [&entries](const std::string& pattern) {
-        const std::regex re(pattern);
-        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
-    };
+    const AfterActionLog log(folder.Path() / "battle" / "AALog_Sample.001.txt");
+    ASSERT_GT(log.entries.size(), 10u);
+    const std::string& all = log.all;
+    const auto has = [&log](const std::string& pattern) { return log.Has(pattern); };
     // Blue's screen holds Red's boat: its contact Sierra-1 reported by a Blue ship or helicopter
     // ("Sierra-1  Is Firing!" / "  Reported By: Halyard").
     EXPECT_TRUE(has("^Sierra-1 [^\n]*\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n")) << all;
@@ -435,6 +446,37 @@ TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
     // A fuel crash is a loss, never a kill: no aircraft is reported shot down.
     EXPECT_FALSE(has("shot down\\.")) << all;
     EXPECT_LT(std::count(all.begin(), all.end(), '\n'), 4000) << "refuelling is a few lines, not one a minute";
+}
+
+// The skirmish fought with nobody giving orders: Halyard's strike mission fires at Corvina and sinks it,
+// Gonave Field's pair bombs Halyard, and Blue has won.
+TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
+{
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "skirmish Skirmish.scn"), 0);
+    const AfterActionLog log(folder.Path() / "skirmish" / "AALog_Skirmish.001.txt");
+    const std::string& all = log.all;
+    const auto has = [&log](const std::string& pattern) { return log.Has(pattern); };
+    std::uint32_t sunk = 0;
+    for (const auto& [time, text] : log.entries)
+        if (sunk == 0 && text == "F040  Corvina sunk.\n") sunk = time;
+    // "D002  Halyard firing 3 x anti-ship missile at Corvina 1.", a missile's "Hit, warhead
+    // effectiveness 100%" on Corvina, "F040  Corvina sunk." well inside the hour, and the pair's bombs
+    // ("F043  Falcon firing 4 x 500 lb bomb at Halyard 1.").
+    EXPECT_TRUE(has("^D002  Halyard firing [0-9]+ x anti-ship missile at Corvina")) << all;
+    EXPECT_TRUE(has("^Weapon W[0-9]+  anti-ship missile attacking F040  Corvina\n(.*\n)*Hit, warhead effectiveness")) << all;
+    EXPECT_GT(sunk, 0u) << all;
+    EXPECT_LT(sunk, sample::kSkirmishEndTime / 2) << all;
+    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon firing [0-9]+ x 500 lb bomb at Halyard")) << all;
+
+    std::ifstream in(folder.Path() / "skirmish" / "Skirmish001-Results.TXT", std::ios::binary);
+    const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto blue = results.find("Victory report for Blue:"), red = results.find("Victory report for Red:");
+    ASSERT_NE(blue, std::string::npos) << results;
+    ASSERT_LT(blue, red) << results;
+    EXPECT_NE(results.substr(blue, red - blue).find("Your side has met its victory conditions."), std::string::npos) << results;
+    EXPECT_NE(results.substr(red).find("Your side has not met its victory conditions."), std::string::npos) << results;
 }
 
 TEST_F(ScenarioRunTest, EachAutomaticRunLeavesANumberedResultsFileWithEverySidesReport)

@@ -413,6 +413,11 @@ TEST_F(SideManagerTest, UnassignedLists)
     EXPECT_TRUE(messages.empty());
     ASSERT_TRUE(Side::GetUnAssigned(s, 2).has_value());
     EXPECT_EQ(*Side::GetUnAssigned(s, 2), std::vector<std::uint16_t>{5});
+    // A group stands for its members.
+    AddUnit(20, 1, 'G').groupId = 20;
+    AddUnit(21, 1).groupId = 20;
+    for (const std::uint16_t id : {20, 21}) s->operations.AssignUnit(id, OperationsManager::kNoMission);
+    EXPECT_EQ(*Side::GetUnAssigned(s, 2), (std::vector<std::uint16_t>{5, 20}));
     EXPECT_FALSE(Side::GetUnAssigned(nullptr, 2).has_value());
     Side::SetUnAssigned(nullptr, true, nullptr);
     Side::SetUnAssigned(s, true, nullptr);

@@ -741,7 +741,16 @@ void BuildSkirmishWorld(Session& session)
     red->SetBriefing("Keep Corvina afloat; strike Halyard from Gonave Field.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    blue->operations.AssignUnit(kSkirmishDestroyer, OperationsManager::kNoMission);
+    // Halyard's standing orders: strike Corvina, weapons free with its radar on. A player's side on no
+    // mission engages no ship by itself, so without them an automatic run (nobody orders Blue) never fights.
+    const std::uint16_t hunt = blue->operations.CreateMission("Corvina Strike", 11, {kSkirmishFrigate});
+    if (MissionRec* m = blue->operations.FindMission(hunt)) {
+        MissionSettings settings = blue->operations.EditedSettings(hunt);
+        settings.flags = (settings.flags & ~(MissionRec::kRadarPassive | MissionRec::kRadarIntermittent)) | MissionRec::kRadarActive |
+                         MissionRec::kWeaponsFree;
+        m->ApplySettings(settings);
+    }
+    blue->operations.AssignUnit(kSkirmishDestroyer, hunt != 0 ? hunt : OperationsManager::kNoMission);
     blue->operations.RestoreCurrentUnit(kSkirmishDestroyer);
     for (std::uint16_t u : {kSkirmishFrigate, kSkirmishField}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
     if (const std::uint16_t strike = red->operations.CreateMission("Gonave Strike", 11, {kSkirmishDestroyer}); strike != 0) {

@@ -113,12 +113,13 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
                                  const Options& options = {"Victory", 4 * 3600});
 
 // The skirmish (Skirmish.scn), the sample battle set's short second battle: an hour off the Haitian coast.
-// Blue's destroyer Halyard holds a contact on the Red frigate Corvina thirty miles north-east; a Red strike
-// pair takes off from Gonave Field a few minutes in and comes for Halyard. Blue wins by sinking Corvina;
-// Red by keeping it afloat.
+// Blue's destroyer Halyard holds a contact on the Red frigate Corvina thirty miles north-east and a
+// weapons-free strike mission on it; a Red strike pair takes off from Gonave Field twenty-five minutes in
+// and comes for Halyard, after Blue's win is announced (half an hour after Corvina goes down). Blue wins
+// by sinking Corvina; Red by keeping it afloat.
 constexpr std::uint16_t kSkirmishDestroyer = 2, kSkirmishFrigate = 40, kSkirmishField = 41;
 constexpr std::uint16_t kSkirmishStrikeEntry = 1;
-constexpr std::uint32_t kSkirmishEndTime = 3600, kSkirmishStrikeDelay = 300;
+constexpr std::uint32_t kSkirmishEndTime = 3600, kSkirmishStrikeDelay = 1500;
 constexpr double kSkirmishDestroyerAt[2] = {17.6, -73.0};
 constexpr double kSkirmishFrigateAt[2] = {17.95, -72.55};
 constexpr double kSkirmishFieldAt[2] = {18.55, -72.3};
