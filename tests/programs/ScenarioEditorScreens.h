@@ -320,7 +320,8 @@ protected:
             if (!Press(screen, "Hostile", ScreenDriver::Has("Hostile"), postures + 8)) return false;
             if (i == 0) reader->SaveScreenshot(screen.Window(), png + "-postures");
             const int below = LineOf(screen, "human playable", postures);
-            if (below < 0 || !Press(screen, "Ok", ScreenDriver::Lacks("Side Postures"), below + 8)) return false;
+            // Gone when its title is: the side window's button row reads "Delete Side Postures".
+            if (below < 0 || !Press(screen, "Ok", ScreenDriver::Lacks(title), below + 8)) return false;
         }
         const int list = LineOf(screen, "Edit Sides");
         return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);
