@@ -159,8 +159,8 @@ SidesWindow::SidesWindow(int mode, SideManager* sides)
     int left = 8;
     for (const ButtonText& b : buttons) {
         AddObject(AtPixel(new UIW_BUTTON(0, 0, 14, b.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, SidesButtonPressed, b.value), left,
-                          kHeight - 2 * ch - 14, (m_mode == 1 ? 11 : 14) * cw, ch + 8));
-        left += (m_mode == 1 ? 12 : 16) * cw;
+                          kHeight - 2 * ch - 14, (m_mode == 1 ? 13 : 14) * cw, ch + 8));
+        left += (m_mode == 1 ? 14 : 16) * cw;
     }
     std::uint16_t first = 0;
     bool lastStillThere = false;

@@ -8,6 +8,7 @@
 #include "uikit/UIComboBox.h"
 #include "uikit/UIMenu.h"
 #include "uikit/UIString.h"
+#include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
@@ -29,6 +30,16 @@ bool TypedText(const UI_WINDOW_OBJECT* o)
     for (const UI_WINDOW_OBJECT* p = field->parent; p; p = p->parent)
         if (p->objectFlags & WOF_VIEW_ONLY) return false;
     return true;
+}
+
+/// A list's row wholly outside the list's view draws nothing: it is reached by scrolling, not cut. A
+/// row showing in part is measured as any label.
+bool ScrolledOutOfList(const UI_WINDOW_OBJECT* o, const UI_REGION& allowed)
+{
+    if (!o || !RegionIsEmpty(allowed)) return false;
+    for (const UI_WINDOW_OBJECT* p = o->parent; p; p = p->parent)
+        if (dynamic_cast<const UIW_VT_LIST*>(p)) return true;
+    return false;
 }
 
 std::string WindowText(UI_WINDOW_OBJECT* w)
@@ -87,6 +98,7 @@ LabelWatch::MapText::~MapText() { --g_mapText; }
 void LabelWatch::NoteText(int screenId, const std::string& text, const UI_REGION& needed, const UI_REGION& allowed)
 {
     if (!g_watch || g_mapText > 0 || text.find_first_not_of(' ') == std::string::npos || TypedText(g_drawing)) return;
+    if (ScrolledOutOfList(g_drawing, allowed)) return;
     if (!RegionIsEmpty(allowed) && Inside(needed, allowed)) return;
     // Blanks at either end are not glyphs: only the printed part has to fit.
     const std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');

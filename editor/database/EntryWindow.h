@@ -84,7 +84,7 @@ struct EntryLayout {
     int categoryRow = 24, pairRow = 25, pairHeight = 8;
     // The shared area across the whole width: a current entry holds its arcs' text after its name, the
     // arc list its captions.
-    int currentColumn = 1, currentWidth = 46, arcColumn = 48, arcWidth = 29, annexColumn = 78, annexWidth = 49;
+    int currentColumn = 1, currentWidth = 52, arcColumn = 54, arcWidth = 29, annexColumn = 84, annexWidth = 43;
     std::size_t arcItem = static_cast<std::size_t>(-1);  ///< the arc list's item; none by default
     int arcCode = 1019;
     int buttonRow = 34;

@@ -121,8 +121,9 @@ Link16SettingsDlg::Link16SettingsDlg()
                      43 * cw, 12 * ch, 12 * cw, ch));
     AddObject(Placed(new UIW_BUTTON(43 * cw, 14 * ch, 12 * cw, "Set Unit", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, kSetUnit),
                      43 * cw, 14 * ch, 12 * cw, ch));
-    AddObject(Placed(new UIW_BUTTON(43 * cw, height - 2 * ch, 12 * cw, "~Close", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, kClose),
-                     43 * cw, height - 2 * ch, 12 * cw, ch));
+    // Level with the list's last row: the title bar takes a row above the client area.
+    AddObject(Placed(new UIW_BUTTON(43 * cw, height - 4 * ch, 12 * cw, "~Close", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, kClose),
+                     43 * cw, height - 4 * ch, 12 * cw, ch));
 
     Arena* world = CurrentWorld();
     const std::uint16_t current = world ? world->Sides().GetCurrentSideId() : 0;

@@ -58,8 +58,8 @@ SonarConditionsDialog::SonarConditionsDialog()
     AddObject(new UIW_PROMPT(1, 4, "Convergence Zone Conditions"));
     m_band = MakeList(kSonarZoneBands, 4, 5, 5);
     AddObject(m_band);
-    m_cancel = new UIW_BUTTON(1, 7, 13, "~Cancel", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, OnCancel);
-    m_ok = new UIW_BUTTON(16, 7, 13, "~OK", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, OnOK);
+    m_cancel = new UIW_BUTTON(1, 7, 13, "~Cancel", BTF_NO_TOGGLE | BTF_AUTO_SIZE, WOF_JUSTIFY_CENTER, OnCancel);
+    m_ok = new UIW_BUTTON(16, 7, 13, "~OK", BTF_NO_TOGGLE | BTF_AUTO_SIZE, WOF_JUSTIFY_CENTER, OnOK);
     AddObject(m_cancel);
     AddObject(m_ok);
     // The stored conditions are preselected; without a scenario the first entries.

@@ -4,8 +4,6 @@
 // list on the way. Windows that show a unit show the sample carrier, with Blue chosen.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,46 +63,6 @@ protected:
         if (HasFatalFailure()) return;
         SetSelectedUnitId(sample::kCarrier);
         Settle();
-    }
-    /// The window in front (not a menu left open).
-    static UIW_WINDOW* Front()
-    {
-        UI_WINDOW_MANAGER* m = InterfaceWindowManager();
-        for (UI_WINDOW_OBJECT* o = m ? m->First() : nullptr; o; o = UIW_WINDOW::Next(o))
-            if (!(o->advancedFlags & WOAF_TEMPORARY)) return static_cast<UIW_WINDOW*>(o);
-        return nullptr;
-    }
-    /// Each opener puts one window in front; it is checked and closed again.
-    struct Opened {
-        const char* what;
-        std::function<void()> open;
-    };
-    /// An opener that knows its window names it here (else the window in front is checked).
-    static UIW_WINDOW*& CheckedWindow()
-    {
-        static UIW_WINDOW* window = nullptr;
-        return window;
-    }
-    void CheckEach(const std::vector<Opened>& windows)
-    {
-        for (const Opened& w : windows) {
-            std::vector<UI_WINDOW_OBJECT*> before;
-            for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) before.push_back(o);
-            CheckedWindow() = nullptr;
-            w.open();
-            // Every window the opener put up is checked (some open a second one), then closed again.
-            std::vector<UIW_WINDOW*> opened;
-            if (CheckedWindow()) opened.push_back(CheckedWindow());
-            for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
-                if (!(o->advancedFlags & WOAF_TEMPORARY) && std::find(before.begin(), before.end(), o) == before.end() &&
-                    std::find(opened.begin(), opened.end(), o) == opened.end())
-                    opened.push_back(static_cast<UIW_WINDOW*>(o));
-            if (opened.empty()) ADD_FAILURE() << w.what << " did not open";
-            for (std::size_t k = 0; k < opened.size(); ++k)
-                ExpectLabelsFit(opened[k], k == 0 ? w.what : std::string(w.what) + " " + std::to_string(k + 1));
-            for (UIW_WINDOW* o : opened) Close(o);
-            Settle();
-        }
     }
 };
 }  // namespace

@@ -182,21 +182,24 @@ protected:
         if (editor->Pid() <= 0 || !reader->Connected()) return 0;
         return reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
     }
-    /// The scenario the editor opened at start shows its main map; the side choice beside it takes its
-    /// first side.
+    /// The scenario the editor opened at start shows its main map; a side choice beside it takes its
+    /// first side. Which of the two came is told by the screen: a chooser opens in the same pass as the
+    /// load's last line, so the map with "Done Loading Scenario." and no chooser has none to take.
     void TakeFirstSide(ScreenDriver& screen)
     {
-        std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"));
-        ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto settled = [](const std::string& t) {
+            return t.find("Choose Side") != std::string::npos ||
+                   (t.find("Main Map") != std::string::npos && t.find("Done Loading Scenario") != std::string::npos);
+        };
+        std::string loaded = screen.Screen(settled, std::chrono::seconds(60));
+        ASSERT_TRUE(settled(loaded)) << loaded << folder.Read("stderr.txt");
+        for (int attempt = 0; attempt < 3 && loaded.find("Choose Side") != std::string::npos; ++attempt) {
             std::vector<TextLine> lines;
-            loaded = screen.Text(screen.Whole(), ScreenDriver::Has("Choose Side"), &lines, std::chrono::seconds(attempt ? 5 : 20));
-            if (loaded.find("Choose Side") == std::string::npos) break;
+            loaded = screen.Text(screen.Whole(), ScreenDriver::Has("Choose Side"), &lines, std::chrono::seconds(5));
             const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", kHeight / 3);
             if (okx >= 0) screen.Click(okx, oky, 8, kHeight - 40);
-            // Gone after the click: the choice was taken (no second look for a chooser that is not there).
+            // Gone after the click: the choice was taken.
             loaded = screen.Text(screen.Whole(), ScreenDriver::Lacks("Choose Side"), nullptr, std::chrono::seconds(10));
-            if (loaded.find("Choose Side") == std::string::npos) break;
         }
         ASSERT_EQ(screen.Screen(ScreenDriver::Has("Main Map")).find("Choose Side"), std::string::npos) << loaded;
     }
@@ -320,7 +323,8 @@ protected:
             if (!Press(screen, "Hostile", ScreenDriver::Has("Hostile"), postures + 8)) return false;
             if (i == 0) reader->SaveScreenshot(screen.Window(), png + "-postures");
             const int below = LineOf(screen, "human playable", postures);
-            if (below < 0 || !Press(screen, "Ok", ScreenDriver::Lacks("Side Postures"), below + 8)) return false;
+            // Gone when its title is: the side window's button row reads "Delete Side Postures".
+            if (below < 0 || !Press(screen, "Ok", ScreenDriver::Lacks(title), below + 8)) return false;
         }
         const int list = LineOf(screen, "Edit Sides");
         return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);

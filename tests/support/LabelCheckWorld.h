@@ -1,13 +1,17 @@
 #pragma once
-// The program's screens on the memory display at the sample's 640 x 480, for the label check: the
-// compiled resources (every numbered label as the game shows it), the sample database and the sample
-// scenario loaded, the menu bar and the message log made as the program makes them. ExpectLabelsFit
-// shows one window, opens every menu and list it holds and fails on each text that is cut.
+// The program's screens on the memory display, for the label check: the compiled resources (every
+// numbered label as the game shows it), the sample database and the sample scenario loaded, the menu
+// bar and the message log made as the program makes them, at the sample's 640 x 480 unless the fixture
+// asks for another screen (the editors' 1024 x 768). ExpectLabelsFit shows one window, opens every menu
+// and list it holds and fails on each text that is cut; CheckEach does it for each window an opener puts up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/PlaneHooks.h"
@@ -35,6 +39,11 @@
 
 class LabelCheckWorld : public WorldFixture {
 protected:
+    LabelCheckWorld() = default;
+    LabelCheckWorld(int width, int height) : screenWidth(width), screenHeight(height) {}
+    /// The program's one start-up call, made before the menu bar is built (the game needs none).
+    virtual void SelectProgram() {}
+
     void SetUp() override
     {
         WorldFixture::SetUp();
@@ -43,8 +52,9 @@ protected:
         // The sample's database too, as the program loads it (the writer leaves none behind).
         scenario = sample::InstallSample(folder.Dir(), error);
         ASSERT_FALSE(scenario.empty()) << error;
+        SelectProgram();
         InterfaceSettings settings;
-        settings.width = 640, settings.height = 480;
+        settings.width = screenWidth, settings.height = screenHeight;
         ASSERT_TRUE(CreateDisplayAndDevices(memory, input, settings).displayReady);
     }
     void TearDown() override
@@ -91,6 +101,46 @@ protected:
         window->HandleEvent(redraw);
         SaveScreen("labels/" + what);
     }
+    /// The window in front (not a menu left open).
+    static UIW_WINDOW* Front()
+    {
+        UI_WINDOW_MANAGER* m = InterfaceWindowManager();
+        for (UI_WINDOW_OBJECT* o = m ? m->First() : nullptr; o; o = UIW_WINDOW::Next(o))
+            if (!(o->advancedFlags & WOAF_TEMPORARY)) return static_cast<UIW_WINDOW*>(o);
+        return nullptr;
+    }
+    /// Each opener puts one window in front; it is checked and closed again.
+    struct Opened {
+        std::string what;
+        std::function<void()> open;
+    };
+    /// An opener that knows its window names it here (else the window in front is checked).
+    static UIW_WINDOW*& CheckedWindow()
+    {
+        static UIW_WINDOW* window = nullptr;
+        return window;
+    }
+    void CheckEach(const std::vector<Opened>& windows)
+    {
+        for (const Opened& w : windows) {
+            std::vector<UI_WINDOW_OBJECT*> before;
+            for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) before.push_back(o);
+            CheckedWindow() = nullptr;
+            w.open();
+            // Every window the opener put up is checked (some open a second one), then closed again.
+            std::vector<UIW_WINDOW*> opened;
+            if (CheckedWindow()) opened.push_back(CheckedWindow());
+            for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+                if (!(o->advancedFlags & WOAF_TEMPORARY) && std::find(before.begin(), before.end(), o) == before.end() &&
+                    std::find(opened.begin(), opened.end(), o) == opened.end())
+                    opened.push_back(static_cast<UIW_WINDOW*>(o));
+            if (opened.empty()) ADD_FAILURE() << w.what << " did not open";
+            for (std::size_t k = 0; k < opened.size(); ++k)
+                ExpectLabelsFit(opened[k], k == 0 ? w.what : w.what + " " + std::to_string(k + 1));
+            for (UIW_WINDOW* o : opened) Close(o);
+            Settle();
+        }
+    }
     /// The memory display's picture as a PNG under the build's screens folder.
     void SaveScreen(const std::string& name)
     {
@@ -118,6 +168,7 @@ protected:
         delete window;
     }
 
+    const int screenWidth = 640, screenHeight = 480;
     programdata::CompiledResources resources;
     TempFolder folder{"labels"};
     std::string scenario;

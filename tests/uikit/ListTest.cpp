@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "WidgetFixture.h"
+#include "uikit/LabelCheck.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIMouse.h"
 #include "uikit/UIVtList.h"
 
@@ -95,6 +97,40 @@ TEST_F(Lists, RowsBelowTheEdgeAreNotDrawn)
     }
     EXPECT_GT(drawn, 1);
     EXPECT_LT(drawn, 30);
+}
+
+// The label check over a list longer than its view: rows wholly below the view draw nothing and are
+// reached by scrolling, so they are not cut; the row the view's bottom runs through is.
+TEST_F(Lists, TheLabelCheckTakesRowsOutOfViewAsScrolledAndARowShownInPartAsCut)
+{
+    auto* list = new UIW_VT_LIST(10, 10, 150, 90, nullptr, 0, 0);
+    list->statusFlags |= WOS_GRAPHICS;
+    std::vector<UIW_BUTTON*> rows;
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back(new UIW_BUTTON(0, 0, 10, ("Row " + std::to_string(i)).c_str(), BTF_NO_3D, 0));
+        list->AddObject(rows.back());
+    }
+    auto* window = new ProbeWindow(20, 20, 400, 300);
+    window->AddObject(list);
+    const std::vector<CutLabel> cut = CheckLabels(*window);
+    std::vector<std::string> texts;
+    for (const CutLabel& c : cut) texts.push_back(c.text);
+    const int bottom = list->screenRegion.bottom;
+    int partial = 0, below = 0;
+    for (UIW_BUTTON* row : rows) {
+        const bool listed = std::find(texts.begin(), texts.end(), row->GetText()) != texts.end();
+        if (row->screenRegion.top > bottom) {
+            ++below;
+            EXPECT_FALSE(listed) << row->GetText() << " is out of view, not cut";
+        } else if (row->screenRegion.bottom > bottom) {
+            ++partial;
+            EXPECT_TRUE(listed) << row->GetText() << " shows in part";
+        } else {
+            EXPECT_FALSE(listed) << row->GetText() << " shows whole";
+        }
+    }
+    EXPECT_EQ(partial, 1) << Describe(cut);
+    EXPECT_GT(below, 4);
 }
 
 TEST_F(Lists, DropDownClosesOnEnterAndReportsTheRow)
