@@ -66,7 +66,9 @@ public:
     // Drawing on the map window being drawn (nothing without one).
     /// Map drawing flags: the outline kinds (1 coast, 2 country, 4 ice) and the terrain grid's point
     /// layers (8 elevation, 0x10 depth, 0x40 ice pack).
-    void Draw(std::uint32_t flags, const XYRect& view) const;
+    void Draw(std::uint32_t flags, const XYRect& view) const { Draw(flags, view, view); }
+    /// The same for a part `view` of a window showing `whole` (MapTile::Draw).
+    void Draw(std::uint32_t flags, const XYRect& view, const XYRect& whole) const;
     /// Latitude/longitude lines every `increment` whole degrees over the view; nothing for 0.
     void DrawGraticule(std::uint8_t increment, const XYRect& view) const;
     /// The lines over a lat/lon box (north-west corner first).

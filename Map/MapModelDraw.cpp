@@ -13,12 +13,12 @@ void DrawPolyList(const Map_Poly* polys, std::int32_t count, std::int32_t kind, 
     for (std::int32_t i = 0; i < count; ++i) polys[i].DrawInView(view, kind);
 }
 
-void MapTile::Draw(std::uint8_t level, std::uint32_t flags, const XYRect& view) const {
-    const bool inside = mapBox_.corner1.x >= view.corner1.x && mapBox_.corner2.x <= view.corner2.x &&
-                        mapBox_.corner1.y <= view.corner1.y && mapBox_.corner2.y >= view.corner2.y;
+void MapTile::Draw(std::uint8_t level, std::uint32_t flags, const XYRect& view, const XYRect& whole) const {
+    const bool inside = mapBox_.corner1.x >= whole.corner1.x && mapBox_.corner2.x <= whole.corner2.x &&
+                        mapBox_.corner1.y <= whole.corner1.y && mapBox_.corner2.y >= whole.corner2.y;
     const bool overlaps = view.corner1.x <= mapBox_.corner2.x && view.corner2.x >= mapBox_.corner1.x &&
                           view.corner1.y >= mapBox_.corner2.y && view.corner2.y <= mapBox_.corner1.y;
-    if (!inside && !overlaps) return;
+    if (!overlaps) return;
     for (MapKind kind : {MapKind::Coast, MapKind::Country, MapKind::Ice}) {
         if (!(flags & KindBit(kind))) continue;
         const Map_Poly* polys = Polys(kind);
@@ -39,7 +39,7 @@ std::uint8_t Map::DetailLevel(std::int32_t u) {
     return 5;
 }
 
-void Map::Draw(std::uint32_t flags, const XYRect& view) const {
+void Map::Draw(std::uint32_t flags, const XYRect& view, const XYRect& whole) const {
     IMainMapPen* pen = MainMapPen();
     if (!pen) return;
     if ((flags & 0x58) && grid_) {
@@ -51,7 +51,7 @@ void Map::Draw(std::uint32_t flags, const XYRect& view) const {
     }
     if (tiles_.empty()) return;
     const std::uint8_t level = DetailLevel(pen->WorldUnitsPerPixel());
-    for (const MapTile& tile : tiles_) tile.Draw(level, flags, view);
+    for (const MapTile& tile : tiles_) tile.Draw(level, flags, view, whole);
 }
 
 void Map::DrawGraticule(std::uint8_t increment, const XYRect& view) const {

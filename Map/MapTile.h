@@ -53,7 +53,10 @@ public:
 
     /// Draws the outline kinds of `flags`: a tile wholly inside the view at the detail level, one that
     /// overlaps it with all its points, any other not at all.
-    void Draw(std::uint8_t level, std::uint32_t flags, const XYRect& view) const;
+    void Draw(std::uint8_t level, std::uint32_t flags, const XYRect& view) const { Draw(level, flags, view, view); }
+    /// The same for a part `view` of a window showing `whole`: whether the tile keeps the detail level
+    /// is asked of the whole, so a part draws the tile as the whole window does.
+    void Draw(std::uint8_t level, std::uint32_t flags, const XYRect& view, const XYRect& whole) const;
 
     /// Set once the tile has reported that no reference point could vote (so it reports only once).
     bool TakeNoVoteReport() const;

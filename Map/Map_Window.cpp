@@ -388,13 +388,18 @@ void Map_Window::MapUpdate_Window(const UI_REGION& rect, bool force)
         unitsPerPixel_ = screenRect_.right > screenRect_.left
                              ? (world_.corner2.x - world_.corner1.x) / (screenRect_.right - screenRect_.left)
                              : 0;
+        // What a redraw of the whole client area shows: a part draws each tile as that redraw does.
+        XYPoint wa, wb;
+        ScreenToWorld(wa, client.left, client.top);
+        ScreenToWorld(wb, client.right, client.bottom);
+        const XYRect whole(wa.x, wa.y, wb.x, wb.y);
         for (UI_REGION_ELEMENT* e = display->First(); e; e = UI_REGION_LIST::Next(e)) {
             if (e->screenId != screenId || !RectanglesIntersect(e->region, u)) continue;
             const UI_REGION part = IntersectRegions(e->region, u);
             XYPoint a, b;
             ScreenToWorld(a, part.left, part.top);
             ScreenToWorld(b, part.right, part.bottom);
-            DrawWeatherOverlay(XYRect(a.x, a.y, b.x, b.y), displayFlags, lineInterval);
+            DrawWeatherOverlay(XYRect(a.x, a.y, b.x, b.y), displayFlags, lineInterval, whole);
         }
         XYPoint a, b;
         ScreenToWorld(a, u.left, u.top);

@@ -164,8 +164,10 @@ public:
     std::uint32_t lastDrawTime = 0;
 
     /// The map layer of one visible region: the map outlines and point layers, the graticule at the line
-    /// interval, then the weather layers the flags select (drawn by the game interface).
-    static void DrawWeatherOverlay(const XYRect& world, std::uint32_t displayFlags, std::uint8_t lineInterval);
+    /// interval, then the weather layers the flags select (drawn by the game interface). `whole` is what
+    /// the window shows: the outlines are drawn as a redraw of all of it draws them.
+    static void DrawWeatherOverlay(const XYRect& world, std::uint32_t displayFlags, std::uint8_t lineInterval,
+                                   const XYRect& whole);
 
     /// The window being redrawn (null outside a redraw) and the last map window made current.
     static Map_Window* BeingDrawn();

@@ -330,12 +330,12 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
     }
 }
 
-void Map_Window::DrawWeatherOverlay(const XYRect& world, std::uint32_t flags, std::uint8_t interval)
+void Map_Window::DrawWeatherOverlay(const XYRect& world, std::uint32_t flags, std::uint8_t interval, const XYRect& whole)
 {
     Session* session = CurrentSession();
     const Map* map = CurrentMap();
     if (!map) return;
-    map->Draw(flags, world);
+    map->Draw(flags, world, whole);
     map->DrawGraticule(interval, world);
     if (!session || !session->weather.weather || !(flags & 0xE0000)) return;
     Q7Rect box = map->Boundary();

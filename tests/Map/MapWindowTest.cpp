@@ -150,6 +150,37 @@ TEST_F(MapWindowTest, RedrawPaintsTheRequestOrTheWholeClientAreaAndWaitsWhileThe
     EXPECT_EQ(MainMapPen(), nullptr);
 }
 
+// A redraw of part of the window draws each coastline as the whole redraw does: a tile wholly inside the
+// window keeps the window's detail level although it straddles the part's edge (drawn with all its
+// points there, its line stood a pixel or more aside of the one around it).
+TEST_F(MapWindowTest, APartialRedrawDrawsTheCoastAsTheWholeRedrawDoes) {
+    // A coast with a point that the whole map's level leaves out, between two it keeps.
+    MapTestData d(20, 0, 10, 20);
+    TileOutline coast = MapTestData::Outline({{15.2, 4.2}, {15.5, 4.4}, {15.9, 4.5}, {15.5, 4.6}, {15.2, 4.8}}, 5);
+    coast[1].level = coast[2].level = coast[3].level = 1;
+    d.Add(MapKind::Coast, 16, 4, coast);
+    session->map = std::make_unique<Map>();
+    ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    Redraw();
+    XYPoint peak, s;
+    session->map->ToMapXY(DegPoint(15.9, 4.5), peak);
+    window->WorldToScreen(s, peak);
+    const UI_REGION c = Client();
+    ASSERT_TRUE(s.x > c.left + 20 && s.x < c.right - 20 && s.y > c.top + 20 && s.y < c.bottom - 20);
+    // Around the left-out point, the tile reaching past the part on every side but the top.
+    const UI_REGION part{s.x - 6, s.y - 6, s.x + 6, s.y + 6};
+    std::vector<int> whole;
+    for (int y = part.top; y <= part.bottom; ++y)
+        for (int x = part.left; x <= part.right; ++x) whole.push_back(Pixel(x, y));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), 1), 0) << "the whole map's level leaves the peak out";
+    window->MapUpdate_Window(part, true);
+    int differ = 0;
+    for (int y = part.top, i = 0; y <= part.bottom; ++y)
+        for (int x = part.left; x <= part.right; ++x, ++i) differ += Pixel(x, y) != whole[static_cast<std::size_t>(i)];
+    EXPECT_EQ(differ, 0) << "pixels the partial redraw drew otherwise";
+    EXPECT_GT(Map::DetailLevel(window->WorldUnitsPerPixel()), 1) << "the whole map leaves level-1 points out";
+}
+
 TEST_F(MapWindowTest, ResizePastTheBoundaryMovesTheEdgeBackAndAMoveKeepsTheWorld) {
     Redraw();
     const UI_REGION before = window->screenRegion;

@@ -239,20 +239,19 @@ TEST_F(ZoomWindowTest, AltZAndAltXZoomTheZoomMapInFrontAboutItsCentreAndNoMapFro
         return e;
     };
     auto centre = [](const XYRect& w) { return XYPoint((w.corner1.x + w.corner2.x) / 2, (w.corner1.y + w.corner2.y) / 2); };
-    const XYRect start = zoom->WorldRect();
     const XYRect mainStart = main->WorldRect();
-    UI_EVENT altZ = key(0x2C00);
-    InterfaceWindowManager()->HandleEvent(altZ);
-    const XYRect in = zoom->WorldRect();
-    EXPECT_LT(in.corner2.x - in.corner1.x, start.corner2.x - start.corner1.x) << "Alt+Z zoomed in";
-    EXPECT_NEAR(centre(in).x, centre(start).x, 1);
-    EXPECT_NEAR(centre(in).y, centre(start).y, 1);
-    UI_EVENT altX = key(0x2D00);
-    InterfaceWindowManager()->HandleEvent(altX);
+    // Alt+Z narrows the world shown, Alt+X widens it; the centre stays.
+    for (const auto& [code, in] : {std::pair{0x2C00, true}, std::pair{0x2D00, false}}) {
+        const XYRect before = zoom->WorldRect();
+        UI_EVENT e = key(code);
+        InterfaceWindowManager()->HandleEvent(e);
+        const XYRect after = zoom->WorldRect();
+        const std::int32_t was = before.corner2.x - before.corner1.x, now = after.corner2.x - after.corner1.x;
+        EXPECT_TRUE(in ? now < was : now > was) << std::hex << code << " zoomed " << (in ? "in" : "out");
+        EXPECT_NEAR(centre(after).x, centre(before).x, 1) << std::hex << code;
+        EXPECT_NEAR(centre(after).y, centre(before).y, 1) << std::hex << code;
+    }
     const XYRect out = zoom->WorldRect();
-    EXPECT_GT(out.corner2.x - out.corner1.x, in.corner2.x - in.corner1.x) << "Alt+X zoomed out";
-    EXPECT_NEAR(centre(out).x, centre(in).x, 1);
-    EXPECT_NEAR(centre(out).y, centre(in).y, 1);
     EXPECT_EQ(main->WorldRect(), mainStart);
 
     // The main map in front: neither key changes a map.
