@@ -12,6 +12,7 @@
 #include "MPLR/MissionEdits.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/Renames.h"
 #include "Math/LatLonPoint.h"
 #include "common/ByteWriter.h"
 #include "common/PropertySet.h"
@@ -265,5 +266,10 @@ MessageSetRulesOfEngagement::MessageSetRulesOfEngagement(std::uint16_t sideId, P
 
 MsgWeaponRetarget::MsgWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at)
     : MsgClientOrder(64, {a, b, Lat(at), Lon(at)})
+{
+}
+
+MsgRename::MsgRename(RenameKind kind, std::uint16_t sideId, std::uint16_t id, const std::string& name)
+    : MsgClientOrder(68, {static_cast<std::uint8_t>(kind), sideId, id}, {name})
 {
 }

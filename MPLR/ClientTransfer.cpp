@@ -20,6 +20,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
+#include "MPLR/Renames.h"
 #include "annex/AnnexLists.h"
 #include "annex/DiskAnnexLists.h"
 #include "common/ByteReader.h"
@@ -212,6 +213,11 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
     {
         const ReadingServersWorld replica;
         read = world->ReadCycleUpdate(r);
+        // What is left after the world's records is the session's renames.
+        if (read && r.Left() > 0) {
+            ThreadSafe guard(s->WorldLock());
+            read = ReadRenames(*world, r);
+        }
     }
     if (!read) return queue.ServerFault(1, "update " + std::to_string(number) + " does not read: " + r.Error());
     KeepPathEditSelection(*world, remembered);

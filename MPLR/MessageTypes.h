@@ -1,6 +1,6 @@
 #pragma once
 // The message type ids of the multiplayer protocol. Ids without a class (51, 52, 56, 65, 66, 0 and
-// above 67) are invalid on the wire.
+// above 68) are invalid on the wire.
 #include <cstdint>
 
 enum class MessageType : std::uint32_t {
@@ -17,10 +17,10 @@ enum class MessageType : std::uint32_t {
     SendScenarioChunk = 48, SendUpdateChunk = 49, SessionPlayback = 50, Playback = 53, SaveGame = 54,
     AddSaveGame = 55, DeleteRefPoint = 57, MoveRefPoint = 58, MarkContactAsProbableKill = 59,
     ToggleBatteryRecharge = 60, ChangeFlagship = 61, CreateSonobuoyLeg = 62, SetRulesOfEngagement = 63,
-    WeaponRetarget = 64, UnitSetSide = 67,
+    WeaponRetarget = 64, UnitSetSide = 67, Rename = 68,
 };
 
-constexpr std::uint32_t kHighestMessageType = 67;
+constexpr std::uint32_t kHighestMessageType = 68;
 
 /// Whether the id names a message class.
 constexpr bool IsValidMessageType(std::uint32_t id)
@@ -47,7 +47,7 @@ constexpr bool IsClientOnlyMessageType(std::uint32_t id)
     case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
     case 21: case 22: case 23: case 24: case 26: case 27: case 29: case 34: case 35: case 36: case 37: case 38:
     case 39: case 41: case 42: case 43: case 47: case 48: case 49: case 50: case 54: case 57: case 58: case 59:
-    case 60: case 62: case 63: case 64:
+    case 60: case 62: case 63: case 64: case 68:
         return true;
     default:
         return false;

@@ -45,7 +45,7 @@ constexpr Layout kLayouts[] = {
     {49, "wn", false},      {50, "bb", true},       {53, "S", true},         {54, "", false},
     {57, "hh", true},       {58, "hhWW", true},     {59, "hh", false},       {60, "hb", true},
     {61, "hh", true},       {62, "hWW", true},      {63, "R", true},         {64, "hhWW", false},
-    {67, "hHh", true},
+    {67, "hHh", true},       {68, "bhhs", true},
 };
 
 const Layout* FindLayout(int type)
@@ -931,7 +931,7 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 50: return std::make_unique<MsgSessionPlayback>();
     case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23:
     case 24: case 26: case 34: case 35: case 36: case 37: case 38: case 39: case 57: case 58: case 59: case 60: case 61:
-    case 62: case 63: case 64:
+    case 62: case 63: case 64: case 68:
         return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
     default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
     }

@@ -382,7 +382,8 @@ public:
 // target ids), ForceUnassigned (37: u16 side, u16 unit, id list), SetThreatPoly (39: u16 zone, a point
 // list, u32 mask, u16 side), ChangeFlagship (61: u16 side, u16 unit), AddRefPoint (24: u16 side, i32
 // lat, i32 lon), DeleteRefPoint (57: u16 side, u16 point), MoveRefPoint (58: u16 side, u16 point, i32
-// lat, i32 lon) and SetRulesOfEngagement (63: u16 side, a property set).
+// lat, i32 lon), SetRulesOfEngagement (63: u16 side, a property set) and Rename (68: u8 kind, 1 a
+// group and 2 a reference point, u16 side, u16 group or point, u16 length and the name).
 // To a network's contacts: DropContact (19), MarkContactAsProbableKill (59: u16 network, u16 contact)
 // and MarkContactHostile (34: u16 network, u16 contact, id list).
 // A player orders only its own side, its units and networks, and an event only for a unit of its side;
@@ -542,6 +543,10 @@ struct MessageSetRulesOfEngagement : MsgClientOrder {
 };
 struct MsgWeaponRetarget : MsgClientOrder {
     MsgWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at);
+};
+enum class RenameKind : std::uint8_t;
+struct MsgRename : MsgClientOrder {
+    MsgRename(RenameKind kind, std::uint16_t sideId, std::uint16_t id, const std::string& name);
 };
 
 /// Message 50 from the session's controller: byte direction (or argument), byte command.

@@ -1,5 +1,6 @@
 #include "MPLR/ServerSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -78,6 +79,7 @@ bool ServerSession::LoadGame(const std::string& path, std::string& error)
     parameterSets.Clear();
     idSets.Clear();
     lastUpdate.clear();
+    renamed.clear();
     auto game = std::make_unique<Session>();
     Session& raw = *game;
     m_game = std::move(game);
@@ -96,6 +98,7 @@ bool ServerSession::OpenReplay(const std::string& path, std::string& error)
     parameterSets.Clear();
     idSets.Clear();
     lastUpdate.clear();
+    renamed.clear();
     m_game = std::make_unique<Session>();
     if (!m_game->OpenReplay(path, error)) {
         m_game.reset();
@@ -208,6 +211,12 @@ void ServerSession::SendUpdate(Session& game)
         m_queue.WriteMPLog("Session " + m_name + ": update " + std::to_string(updateNumber.load()) + " not written: " + w.Error() + "\n");
         return;
     }
+    // Renames follow the world's records only when there are some: an update without is the world's alone.
+    if (!renamed.empty()) {
+        ThreadSafe guard(game.WorldLock());
+        WriteRenames(*game.arena, renamed, w);
+        renamed.clear();
+    }
     lastUpdate = w.Data();
     m_queue.WriteStateFile(game, m_name, updateNumber.load());
     bool last = false;
@@ -216,6 +225,11 @@ void ServerSession::SendUpdate(Session& game)
     update.last = last ? 1 : 0;
     awaitingAcks = true;
     m_queue.PostSimMessage(update);
+}
+
+void ServerSession::MarkRenamed(const RenameMark& mark)
+{
+    if (std::find(renamed.begin(), renamed.end(), mark) == renamed.end()) renamed.push_back(mark);
 }
 
 void ServerSession::Start()

@@ -14,6 +14,7 @@
 
 #include "Arena/TimeCompression.h"
 #include "MPLR/MessageBase.h"
+#include "MPLR/Renames.h"
 #include "common/ListOf.h"
 #include "common/PropertySetManager.h"
 #include "common/WorldIdSets.h"
@@ -109,8 +110,11 @@ public:
     std::vector<std::array<std::uint16_t, 3>> offeredReloads;
     /// How many frames the replay had played when the session last heard of it.
     std::uint32_t sentReplayFrames = 0;
-    /// Writes the game's changes as the next update, keeps it as the block clients fetch, sends its
-    /// first chunk to the session and awaits the acknowledgements (the session's thread).
+    /// Groups and points renamed since the last update, each once: the next update carries their names.
+    std::vector<RenameMark> renamed;
+    void MarkRenamed(const RenameMark& mark);
+    /// Writes the game's changes (then the renames) as the next update, keeps it as the block clients
+    /// fetch, sends its first chunk to the session and awaits the acknowledgements (the session's thread).
     void SendUpdate(Session& game);
 
 private:

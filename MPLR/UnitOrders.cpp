@@ -26,6 +26,7 @@
 #include "MPLR/MissionEdits.h"
 #include "MPLR/Messages.h"
 #include "MPLR/OrderEvents.h"
+#include "MPLR/Renames.h"
 #include "MPLR/ServerSession.h"
 #include "common/ListOfFileMgr.h"
 #include "common/PropertySet.h"
@@ -203,6 +204,7 @@ public:
     }
 
     bool PlaysASide() const { return m_server || m_side != 0; }
+    ServerSession& Hosting() { return m_session; }
     std::uint16_t PlayerSide() const { return m_side; }
     Arena& World() { return m_world; }
     MessageQueue& Queue() { return m_queue; }
@@ -774,6 +776,31 @@ void RunUnitOrder(OrderRun& run, int type)
             point->SetLocation(LatLonPoint(run.Int(2), run.Int(3)));
             point->UpdateProjection();
         }
+        break;
+    }
+    case 68: {
+        // A rename dialog's name for a group or point of the side; the next update carries it.
+        const std::uint8_t kind = static_cast<std::uint8_t>(run.Field(0));
+        Side* side = run.OwnSideNamed(run.Id(1));
+        if (side == nullptr) return;
+        const std::uint16_t id = run.Id(2);
+        Unit* group = nullptr;
+        ReferencePoint* point = nullptr;
+        if (kind == static_cast<std::uint8_t>(RenameKind::Group)) {
+            group = run.OwnUnit(id);
+            if (group == nullptr) return;
+            if (group->GroupType() == 0) return run.Refuse("unit " + std::to_string(id) + " is no group");
+        } else if (kind == static_cast<std::uint8_t>(RenameKind::ReferencePoint)) {
+            point = side->referencePoints.Find(id);
+            if (point == nullptr) return;
+        } else {
+            return run.BadBody("a rename of kind " + std::to_string(kind));
+        }
+        const std::string& name = run.Block(0);
+        if (const std::string why = RenameRefusal(name); !why.empty()) return run.Refuse(why);
+        if (group != nullptr) group->name = name;
+        else point->SetName(name);
+        run.Hosting().MarkRenamed({static_cast<RenameKind>(kind), group != nullptr ? group->sideId.Get() : side->GetId(), id});
         break;
     }
     case 19:

@@ -7,6 +7,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/MissionBuild.h"
+#include "MPLR/Renames.h"
 #include "Map/Threat_Poly.h"
 #include "Map/Map_Window.h"
 #include "common/DialogSpec.h"
@@ -95,6 +96,8 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
             // The group may have gone, or gone over to another side, while the dialog was open.
             Unit* u = FindUnit(selected);
             if (!u || !IsPlayerUnit(selected)) return;
+            // A client's group is the server's to rename: the next update brings the name.
+            if (missions::GetBuild() == missions::Build::Client) return SendRename(RenameKind::Group, u->sideId, selected, Typed(s));
             u->name = Typed(s);
             RefreshOwner(s);
         }, owner);
@@ -109,7 +112,7 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
             Network* n = GetCurrentNetwork();
             Contact* c = n && n->GetId() == networkId ? n->FindContact(selected) : nullptr;
             if (!c) return;
-            // No message carries a rename: a client's stays its own, unmarked for any update.
+            // No message carries a contact's rename: a client's stays its own, unmarked for any update.
             if (missions::GetBuild() == missions::Build::Client) c->name.SetRaw(Typed(s));
             else c->name.Set(Typed(s));
             RefreshOwner(s);
@@ -168,6 +171,8 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
         Show("Rename Reference Point", point->Name(), [id](DialogSpec& s) {
             ReferencePoint* p = SelectedReferencePoint();
             if (!p || SelectedRefPointId() != id) return;
+            if (missions::GetBuild() == missions::Build::Client)
+                return SendRename(RenameKind::ReferencePoint, CurrentWorld()->Sides().GetCurrentSide()->GetId(), id, Typed(s));
             p->SetName(Typed(s));
             RefreshOwner(s);
         }, owner);

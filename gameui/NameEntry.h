@@ -3,7 +3,8 @@
 // (type 1), the selected reference point (2), a mission (5), and typing a count of aircraft or weapons
 // (3, 4, 6, 7), the editors' own entries (8: an aircraft entry's minutes to ready) and the client's
 // (101: a new session's name). Shown modal;
-// the accept callbacks look their target up again.
+// the accept callbacks look their target up again. In the client a group's or point's new name goes to
+// the server (message 68), which gives it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

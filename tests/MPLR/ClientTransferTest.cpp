@@ -14,6 +14,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -28,6 +29,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
+#include "MPLR/Renames.h"
 #include "annex/AnnexLists.h"
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
@@ -47,6 +49,7 @@
 #include "uikit/UIMenu.h"
 #include "uikit/UIWindowManager.h"
 #include "navigation/PathPoint.h"
+#include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
@@ -603,6 +606,65 @@ TEST_F(ClientTransferTest, TheSelectedWaypointIsFoundAgainByItsPositionInTheNewP
 
 // What the server must never send: each case is named to the player, the game closes and the
 // connection ends; the program goes on.
+namespace {
+/// A renames section of one entry (Blue's ship as the object), as the server appends it to an update.
+std::string Rename(std::uint8_t kind, const std::string& name)
+{
+    ByteWriter w;
+    w.u16(1);
+    w.u8(kind);
+    w.u16(1);
+    w.u16(kBlueShip);
+    w.str16(name);
+    return w.Data();
+}
+}  // namespace
+
+// The renames a session's players gave since the last update follow its world's records: the client's
+// group and point take the names, the point's label with it.
+TEST_F(ClientTransferTest, TheRenamesAfterAnUpdatesRecordsNameTheClientsGroupAndPoint)
+{
+    constexpr std::uint16_t kGroup = 20;
+    std::uint16_t point = 0;
+    {
+        CurrentScope scope(*host);
+        auto group = std::make_unique<Group>();
+        group->SetId(kGroup);
+        group->SetGroupId(kGroup);
+        group->sideId = 1;
+        group->name = "Task Force";
+        static_cast<Group*>(host->arena->Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+        point = host->arena->Sides().Find(1)->AddReferencePoint(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4))->GetId();
+    }
+    Start(0, 1);
+    ASSERT_NE(ClientUnit(kGroup), nullptr);
+    const auto clientPoint = [&] { return CurrentSession()->arena->Sides().Find(1)->referencePoints.Find(point); };
+    ASSERT_NE(clientPoint(), nullptr);
+    net.TakeSent();
+    std::string block = UpdateBlock(8);
+    {
+        CurrentScope scope(*host);
+        HostUnit(kGroup)->name = "Hunter Killer";
+        host->arena->Sides().Find(1)->referencePoints.Find(point)->SetName("Station Alfa");
+        ByteWriter w;
+        WriteRenames(*host->arena, {{RenameKind::Group, 1, kGroup}, {RenameKind::ReferencePoint, 1, point}}, w);
+        block += w.Data();
+    }
+    SendBlock(1, block);
+    EXPECT_EQ(ClientUnit(kGroup)->name, "Hunter Killer");
+    EXPECT_EQ(clientPoint()->Name(), "Station Alfa");
+    EXPECT_EQ(std::string(clientPoint()->Label()), "Stati");
+    const auto acks = SentOfType(21);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(AckedNumber(acks[0]), 8u);
+    // A group rename naming a unit that is no group is passed over; the update is taken all the same.
+    SendBlock(1, UpdateBlock(9) + Rename(1, "Ghost Group"));
+    EXPECT_EQ(ClientUnit(kBlueShip)->name, "Cleat");
+    const auto next = SentOfType(21);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(AckedNumber(next[0]), 9u);
+}
+
 TEST_F(ClientTransferTest, DamagedOrImpossibleStreamsEndTheConnectionAndNameTheirFault)
 {
     struct Case {
@@ -634,6 +696,11 @@ TEST_F(ClientTransferTest, DamagedOrImpossibleStreamsEndTheConnectionAndNameThei
         {"a missed update", true, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(9)); }, "an update was missed"},
         {"an update that does not read", true, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(8).substr(0, 9)); },
          "update 8 does not read"},
+        {"a rename of no known kind", true, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(8) + Rename(9, "Cay Sal")); },
+         "update 8 does not read: rename of kind 9"},
+        {"a rename past the names' field", true,
+         [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(8) + Rename(1, std::string(32, 'N'))); },
+         "update 8 does not read: rename refused: its name is longer than 31 characters"},
         {"start data that does not read", false,
          [](ClientTransferTest& t) { t.SendBlock(3, t.StartBlock(7).substr(0, 200)); }, "Error Parsing Scenario Data!"},
         {"an update with no session", false,

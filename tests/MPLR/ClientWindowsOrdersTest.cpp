@@ -1,6 +1,6 @@
 // The client's order windows on the memory display: closing the orders-at-waypoint window sends the
 // unit's given orders, then the edited path, to the session, and the client's world keeps the unit as it
-// was until the server's update; a rename stays on this client and sends nothing.
+// was until the server's update; so do the renames of a group and of a reference point.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,13 +11,17 @@
 #include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
 #include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/Renames.h"
 #include "common/DialogSpec.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/NameEntry.h"
+#include "gameui/SideSelection.h"
 #include "navigation/PathOrders.h"
 #include "gameui/WaypointEditWindow.h"
 #include "navigation/PathPoint.h"
+#include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "support/MpFakeNetwork.h"
 #include "tests/gameui/Game2UIWorld.h"
@@ -98,16 +102,43 @@ TEST_F(ClientOrderWindows, ClosingSendsTheGivenOrdersThenThePathAndChangesNothin
     ASSERT_NE(EditedPathHead(), nullptr);  // the edited chain stays the map's
 }
 
-TEST_F(ClientOrderWindows, ARenamedGroupChangesOnlyHereAndSendsNothing)
+TEST_F(ClientOrderWindows, RenamesOfAGroupAndAPointGoToTheSessionAndChangeNothingHere)
 {
     AddGroup(20).name = "Carrier Group";
-    SetSelectedUnitId(20);
-    ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, 1));
-    auto* dialog = dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front());
-    ASSERT_NE(dialog, nullptr);
-    for (const auto& c : dialog->Controls())
-        if (c.tag == kTagString) static_cast<UIW_STRING*>(c.object)->SetText(32, "Task Force 7");
-    ASSERT_TRUE(ConfirmOpenDialog());
-    EXPECT_EQ(FindUnit(20)->name, "Task Force 7");
-    EXPECT_TRUE(net.TakeSent().empty());
+    // As the server's update makes it: a client's own Add only asks the server.
+    auto made = std::make_unique<ReferencePoint>(1);
+    made->SetName("Pedro Bank");
+    ReferencePoint* point = World().Sides().Find(1)->referencePoints.Insert(std::move(made));
+    struct Row {
+        int entry;
+        std::uint16_t unit, point;
+        RenameKind kind;
+        std::uint16_t id;
+    } rows[] = {{1, 20, 0, RenameKind::Group, 20}, {2, 0, point->GetId(), RenameKind::ReferencePoint, point->GetId()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        SetSelectedUnitId(row.unit);
+        SetSelectedRefPointId(row.point);
+        ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, row.entry));
+        auto* dialog = dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front());
+        ASSERT_NE(dialog, nullptr);
+        for (const auto& c : dialog->Controls())
+            if (c.tag == kTagString) static_cast<UIW_STRING*>(c.object)->SetText(32, "Task Force 7");
+        ASSERT_TRUE(ConfirmOpenDialog());
+        const auto sent = net.TakeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].type, 68u);
+        EXPECT_EQ(sent[0].destination, "Alpha");
+        MsgUnitOrder order(68);
+        ByteReader r(sent[0].body);
+        order.Read(r);
+        ASSERT_TRUE(r.ok()) << r.Error();
+        EXPECT_EQ(r.Left(), 0u);
+        EXPECT_EQ(order.numbers, (std::vector<std::int64_t>{static_cast<std::int64_t>(row.kind), 1, row.id}));
+        EXPECT_EQ(order.blocks, std::vector<std::string>{"Task Force 7"});
+    }
+    // The names stay as they were until the server's update brings the new ones.
+    EXPECT_EQ(FindUnit(20)->name, "Carrier Group");
+    EXPECT_EQ(point->Name(), "Pedro Bank");
+    SetSelectedRefPointId(0);
 }

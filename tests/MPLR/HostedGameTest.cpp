@@ -60,6 +60,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
+#include "MPLR/Renames.h"
 #include "MPLR/ServerSession.h"
 #include "common/PropertySet.h"
 #include "common/PropertySetManager.h"
@@ -1009,6 +1010,141 @@ TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
     drop.numbers = {9, kRedShip};
     From("P1", drop, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+}
+
+// A rename from a player's dialog is an order like the others: another side's group or point, a unit
+// that is no group, a watcher, a connection that registered no player and a name the field cannot hold
+// change nothing. A rename given reaches the session's clients with the next update (one update for
+// the whole session: the renaming player's own copy takes the name from it, as the watcher's does).
+TEST_F(HostedGameTest, RenamesAreRefusedAsOrdersAreAndTheNextUpdateCarriesThemToTheSessionsClients)
+{
+    static constexpr std::uint16_t kBlueGroup = 20, kRedGroup = 21;
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    std::uint16_t point = 0;
+    OnSessionThread([&] {
+        Arena& world = *CurrentSession()->arena;
+        for (auto [id, side, ship, name] : {std::tuple{kBlueGroup, 1, kBlueShip, "Task Force"}, std::tuple{kRedGroup, 2, kRedShip, "Surface Group"}}) {
+            auto group = std::make_unique<Group>();
+            group->SetId(id);
+            group->SetGroupId(id);
+            group->sideId = static_cast<std::uint16_t>(side);
+            group->name = name;
+            static_cast<Group*>(world.Units().Insert(std::move(group)))->AddMember(ship, nullptr);
+        }
+        ReferencePoint* p = world.Sides().Find(1)->AddReferencePoint(LatLonPoint(1000, 2000));
+        p->SetName("Pedro Bank");
+        point = p->GetId();
+    });
+    // P3 watches the game: a member of the session without a side.
+    queue->OnJoined("P3");
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P3", 1));
+    PaceAsTheServer();
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    const std::string startBlock = [&] {
+        ChunkMessage start(3);
+        const std::string body = net.SentTo("Alpha", 3).front().body;
+        ByteReader r(body);
+        start.Read(r);
+        return start.chunk;
+    }();
+    const auto names = [&] {
+        std::vector<std::string> out;
+        OnSessionThread([&] {
+            for (std::uint16_t id : {kBlueGroup, kRedGroup}) out.push_back(FindUnit(id)->name);
+            out.push_back(CurrentSession()->arena->Sides().Find(1)->referencePoints.Find(point)->Name());
+        });
+        return out;
+    };
+    const std::vector<std::string> before{"Task Force", "Surface Group", "Pedro Bank"};
+    ASSERT_EQ(names(), before);
+
+    struct Row {
+        const char* who;
+        RenameKind kind;
+        std::uint16_t side, id;
+        std::string name;
+        const char* why;
+    } refused[] = {
+        {"P2", RenameKind::Group, 1, kBlueGroup, "Captured", "Red's player names Blue's side"},
+        {"P2", RenameKind::Group, 2, kBlueGroup, "Captured", "Blue's group under Red's side"},
+        {"P1", RenameKind::Group, 1, kRedGroup, "Captured", "Red's group under Blue's side"},
+        {"P2", RenameKind::ReferencePoint, 1, point, "Captured", "Blue's point"},
+        {"P1", RenameKind::Group, 1, kBlueShip, "Captured", "a ship is no group"},
+        {"P1", RenameKind::Group, 1, kBlueGroup, std::string(32, 'N'), "one character past the field"},
+        {"P1", RenameKind::ReferencePoint, 1, point, "Cay|Sal", "a name the files cut"},
+        {"P3", RenameKind::Group, 1, kBlueGroup, "Captured", "a watcher plays no side"},
+        {"Ghost", RenameKind::Group, 1, kBlueGroup, "Captured", "a connection that registered no player"},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.why);
+        const std::uint32_t count = queue->Counts().refused.load();
+        From(row.who, MsgRename(row.kind, row.side, row.id, row.name), "Alpha");
+        ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == count + 1; }));
+    }
+    EXPECT_EQ(names(), before);
+
+    // Blue's player renames the group (a full field) and the point.
+    const std::string full(31, 'H');
+    From("P1", MsgRename(RenameKind::Group, 1, kBlueGroup, full), "Alpha");
+    From("P1", MsgRename(RenameKind::ReferencePoint, 1, point, "Station Alfa"), "Alpha");
+    const std::vector<std::string> after{full, "Surface Group", "Station Alfa"};
+    ASSERT_TRUE(Eventually([&] { return names() == after; }));
+
+    // The next update goes to the session, the watcher among its members, and carries both names.
+    ASSERT_TRUE(net.IsMember("Alpha", "P3"));
+    // The update the session sends once its three members acknowledged `acked` (empty: none came).
+    const auto updateAfter = [&](std::uint32_t acked) {
+        net.TakeSent();
+        for (const char* p : {"P1", "P2", "P3"}) From(p, MsgClientAck(p, acked), "Alpha");
+        if (!Eventually([&] { return net.Count("Alpha", 1) >= 1; })) return std::string();
+        ChunkMessage update(1);
+        const std::string body = net.SentTo("Alpha", 1).front().body;
+        ByteReader r(body);
+        update.Read(r);
+        return update.chunk;
+    };
+    const std::string update = updateAfter(1);
+    ASSERT_FALSE(update.empty());
+    auto client = std::make_unique<Session>();
+    {
+        PlayersGameScope scope(*client);
+        ByteReader r(startBlock);
+        r.u32();
+        r.u16();
+        r.u32();
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(*client, r, tiles.Dir(), error)) << error;
+        ByteReader block(update);
+        EXPECT_EQ(block.u32(), 2u);
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(block)) << block.Error();
+        ASSERT_GT(block.Left(), 0u) << "the renames follow the world's records";
+        ASSERT_TRUE(ReadRenames(*client->arena, block)) << block.Error();
+        EXPECT_EQ(block.Left(), 0u);
+        EXPECT_EQ(FindUnit(kBlueGroup)->name, full);
+        EXPECT_EQ(FindUnit(kRedGroup)->name, "Surface Group");
+        const ReferencePoint* p = client->arena->Sides().Find(1)->referencePoints.Find(point);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Name(), "Station Alfa");
+        EXPECT_EQ(std::string(p->Label()), "Stati");
+    }
+    // Given once: the update after carries the world's records alone.
+    const std::string next = updateAfter(2);
+    ASSERT_FALSE(next.empty());
+    {
+        PlayersGameScope scope(*client);
+        ByteReader block(next);
+        EXPECT_EQ(block.u32(), 3u);
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(block)) << block.Error();
+        EXPECT_EQ(block.Left(), 0u);
+    }
+    PlayersGameScope scope(*client);
+    client.reset();
 }
 
 namespace {

@@ -29,7 +29,7 @@ TEST(Messages, EveryTypeReadsBackWhatItWrote)
             EXPECT_EQ(Body(*back), bytes);
         }
     }
-    EXPECT_EQ(classes, 62);
+    EXPECT_EQ(classes, 63);  // 68, the rename, is the newest
 }
 
 TEST(Messages, FilledFieldsSurviveTheTrip)

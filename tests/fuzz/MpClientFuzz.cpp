@@ -17,6 +17,8 @@
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/Renames.h"
+#include "scenario/ReferencePoint.h"
 #include "support/MpFakeNetwork.h"
 #include "support/MpMessageFill.h"
 
@@ -76,6 +78,7 @@ const std::string& MapFolder()
 /// and the update after a move.
 struct HostedGame {
     std::string start, update;
+    std::string renamed;  ///< the update with a renames section: Blue's point renamed
 };
 HostedGame MakeHostedGame()
 {
@@ -93,6 +96,7 @@ HostedGame MakeHostedGame()
         world.Units().Insert(std::move(unit));
         world.Sides().Find(side)->operations.AssignUnit(static_cast<std::uint16_t>(4 + side), OperationsManager::kNoMission);
     }
+    ReferencePoint* point = world.Sides().Find(1)->AddReferencePoint(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4));
     ByteWriter w;
     w.u32(1);
     w.u16(0);
@@ -105,6 +109,9 @@ HostedGame MakeHostedGame()
     ByteWriter u;
     u.u32(2);
     if (world.WriteCycleUpdate(u)) out.update = u.Data();
+    point->SetName("Station Alfa");
+    WriteRenames(world, {{RenameKind::ReferencePoint, 1, point->GetId()}}, u);
+    out.renamed = u.Data();
     host.reset();
     SetCurrentSession(was);
     return out;
@@ -207,6 +214,7 @@ std::vector<FuzzSeed> FuzzSeeds()
                                               layout(67, {6, 1, 0}), layout(25, {5, 6}), layout(45, {5}), layout(46, {}, {overlay.Data()}),
                                               Envelope("Hub", 10, MsgStaffMessage(0, "Staff: contact.", 0, 0x100, 0)),
                                               Envelope("Hub", 11, MsgGameOver())})});
+        seeds.push_back({"game-renames", with({started, Chunk(7, 1, game.renamed, true)})});
         seeds.push_back({"game-repeat-and-gap", with({started, Chunk(7, 1, game.update, true),
                                                       Chunk(8, 1, game.update, true)})});
         seeds.push_back({"game-recording", with({layout(53, {}, {recording.Data()})})});

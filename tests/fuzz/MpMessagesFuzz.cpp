@@ -10,8 +10,10 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
+#include "MPLR/Renames.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Formation/StationRecord.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/PlaneRecRef.h"
@@ -29,6 +31,7 @@
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
 #include "Arena/GameFile.h"
+#include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "sensors/SensorStateEvent.h"
 #include "sensors/CommStateEvent.h"
@@ -84,6 +87,13 @@ struct Server {
                 world.Networks().Insert(std::make_unique<Network>(n));
                 world.Networks().Find(n)->AddMember(static_cast<std::uint16_t>(4 + n));
             }
+            // Side 1's group and point, for the renames.
+            auto group = std::make_unique<Group>();
+            group->SetId(20);
+            group->SetGroupId(20);
+            group->sideId = 1;
+            world.Units().Insert(std::move(group));
+            world.Sides().Find(1)->AddReferencePoint(LatLonPoint(1000, 2000));
         }
         mplr::ThreadSession() = alpha.get();
         alpha->SetGame(std::move(game));
@@ -271,6 +281,10 @@ std::vector<FuzzSeed> FuzzSeeds()
     order("order-reload", 23, {-4, 1, 1, 5, 1, 1, 5, 1, 1}, {});
     order("order-recharge", 60, {5, 1}, {});
     order("order-retarget", 64, {40, 6, 0x7FFFFFFF, 0x7FFFFFFF}, {});
+    order("order-rename-group", 68, {1, 1, 20}, {"Hunter Killer"});
+    order("order-rename-point", 68, {2, 1, 1}, {"Station Alfa"});
+    order("order-rename-ship", 68, {1, 1, 5}, {"Not a Group"});
+    order("order-rename-long", 68, {2, 1, 1}, {std::string(32, 'N')});
     PlaneRecRefList aircraft;
     auto ref = std::make_unique<PlaneRecRef>(1);
     ref->hostId = 5;
@@ -370,6 +384,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     talking.SetUnitId(5);
     client("station-comms", MsgClientSetFormationCommMode(5, talking));
     client("save", MsgSaveGame());
+    client("rename", MsgRename(RenameKind::Group, 1, 20, "Hunter Killer"));
     PathPoint::DeletePath(route);
     return seeds;
 }

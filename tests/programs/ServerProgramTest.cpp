@@ -25,6 +25,7 @@
 #include "annex/DatabaseSignature.h"
 #include "MPLR/Catalogue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/Renames.h"
 #include "common/ListOfFileMgr.h"
 #include "common/PropertySet.h"
 #include "common/StreamHelpers.h"
@@ -550,8 +551,8 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         return w.Data();
     };
     struct Orders {
-        MsgUnitOrder point{24}, rules{63}, path{8}, mission{18};
-        std::vector<const MsgUnitOrder*> All() const { return {&point, &rules, &path, &mission}; }
+        MsgUnitOrder point{24}, rules{63}, path{8}, mission{18}, rename{68};
+        std::vector<const MsgUnitOrder*> All() const { return {&point, &rules, &path, &mission, &rename}; }
     } fromP2, fromP1;
     fromP2.point.numbers = {sample::kBlue, 5000, 6000};
     fromP1.point.numbers = {sample::kBlue, 1000, 2000};
@@ -563,11 +564,15 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     fromP1.path.blocks = {pathBlock(-76.0)};
     fromP2.mission.blocks = {patrolBlock("Red's Patrol")};
     fromP1.mission.blocks = {patrolBlock("Loop Patrol")};
+    for (Orders* o : {&fromP2, &fromP1}) o->rename.numbers = {static_cast<std::int64_t>(RenameKind::Group), sample::kBlue, sample::kSurfaceGroup};
+    fromP2.rename.blocks = {"Red's Name"};
+    fromP1.rename.blocks = {"Hunter Killer"};
     for (const MsgUnitOrder* order : fromP2.All()) ASSERT_TRUE(p2.Send(*order, "Alpha"));
     for (const char* refusal : {"Order of type 24 from P2 refused: side 1 is not its side",
                                 "Order of type 63 from P2 refused: side 1 is not its side",
                                 "Order of type 8 from P2 refused: unit 10 is not on its side",
-                                "Order of type 18 from P2 refused: side 1 is not its side"})
+                                "Order of type 18 from P2 refused: side 1 is not its side",
+                                "Order of type 68 from P2 refused: side 1 is not its side"})
         EXPECT_TRUE(LogHas(refusal, 30s, "MPLOGS/Alpha.001-Hub.EVT")) << refusal;
     EXPECT_EQ(start1.body.find("MissionAutoDefenseWeaponsTight"), std::string::npos);
     for (const MsgUnitOrder* order : fromP1.All()) ASSERT_TRUE(p1.Send(*order, "Alpha"));
@@ -630,12 +635,14 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         if (Unit* group = FindUnit(sample::kSurfaceGroup))
             for (PathPoint* p = group->path.First(); p; p = p->Next()) longitudes.push_back(p->location.longitude.Get());
         EXPECT_EQ(longitudes, (std::vector<std::int32_t>{-76 * kDegree, static_cast<std::int32_t>(-75.5 * kDegree)}));
+        ASSERT_NE(FindUnit(sample::kSurfaceGroup), nullptr);
+        EXPECT_EQ(FindUnit(sample::kSurfaceGroup)->name, "Hunter Killer");
         saved.reset();
         SetCurrentSession(nullptr);
     }
     {
         // P1's copy of the world, read from its start data and then its updates in order: the task group's
-        // new path and Blue's new point and mission arrive in the first update after the orders.
+        // new path and name and Blue's new point and mission arrive in the first update after the orders.
         auto client = std::make_unique<Session>();
         SetCurrentSession(client.get());
         auto startMessage = start1.Decode();
@@ -653,12 +660,15 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         struct Seen {
             std::vector<std::int32_t> path, points;
             std::vector<std::string> missions;
+            std::string groupName;
             bool operator==(const Seen&) const = default;
         };
         const auto seen = [&] {
             Seen out;
-            if (Unit* group = FindUnit(sample::kSurfaceGroup))
+            if (Unit* group = FindUnit(sample::kSurfaceGroup)) {
                 for (PathPoint* p = group->path.First(); p; p = p->Next()) out.path.push_back(p->location.longitude.Get());
+                out.groupName = group->name;
+            }
             Side* side = client->arena->Sides().Find(sample::kBlue);
             for (ReferencePoint* p = side->referencePoints.First(); p; p = ReferencePointList::Next(p))
                 if (p->location.latitude.Get() < 10000) out.points.push_back(p->location.latitude.Get());
@@ -667,7 +677,7 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
                     out.missions.push_back(*name);
             return out;
         };
-        const Seen ordered{{-76 * kDegree, static_cast<std::int32_t>(-75.5 * kDegree)}, {1000}, {"Loop Patrol"}};
+        const Seen ordered{{-76 * kDegree, static_cast<std::int32_t>(-75.5 * kDegree)}, {1000}, {"Loop Patrol"}, "Hunter Killer"};
         ASSERT_GT(p1Blocks.size(), ordersAt);
         for (std::size_t i = 0; i <= ordersAt; ++i) {
             SCOPED_TRACE("update " + std::to_string(i + 2));
@@ -675,9 +685,15 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
             ByteReader u(p1Blocks[i]);
             u.u32();
             ASSERT_TRUE(client->arena->ReadCycleUpdate(u)) << u.Error();
+            // The renames follow the world's records in the update after them, and only there.
+            EXPECT_EQ(u.Left() > 0, i == ordersAt);
+            if (u.Left() > 0) {
+                ASSERT_TRUE(ReadRenames(*client->arena, u)) << u.Error();
+            }
             EXPECT_EQ(u.Left(), 0u);
             if (i == ordersAt) {
                 EXPECT_NE(before.path, ordered.path);
+                EXPECT_NE(before.groupName, ordered.groupName);
                 EXPECT_EQ(seen(), ordered);
             }
         }
