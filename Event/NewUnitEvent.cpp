@@ -23,6 +23,7 @@
 #include "Event/WeaponAttackEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/MissionNotices.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
@@ -179,7 +180,10 @@ bool NewUnitEvent::HandleEvent()
         if (a && b && a->groupId != 0 && a->groupId == b->groupId) return false;
         if ((a && a->TypeLetter() == 'W') || (b && b->TypeLetter() == 'W')) return false;
     }
-    if (!GetCurrentSide()) return false;
+    // The server plays no side (its hosted game has no current one), yet builds what every side fires,
+    // launches or brings in; the game builds nothing without a player side.
+    const bool server = missions::GetBuild() == missions::Build::Server;
+    if (!GetCurrentSide() && !server) return false;
     if (!KnownKind(kind)) {  // any other letter builds nothing
         ReportLost();
         return false;
@@ -245,7 +249,8 @@ bool NewUnitEvent::HandleEvent()
     u->SetSpeed(b.speed, u->altitude, true);
 
     if (k == 'S' || k == 'U' || k == 'P' || k == 'F') {
-        if (Network* own = Network::CreateFor(*u); own && !GetCurrentNetwork()) SetCurrentNetwork(own);
+        // No network becomes the server's shown one: it shows none.
+        if (Network* own = Network::CreateFor(*u); own && !GetCurrentNetwork() && !server) SetCurrentNetwork(own);
     }
 
     auto* weapon = dynamic_cast<Weapon*>(u);

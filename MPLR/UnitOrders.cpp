@@ -17,6 +17,7 @@
 #include "Arena/Session.h"
 #include "Event/GameEvent.h"
 #include "Event/GameEventManager.h"
+#include "Event/AttackEvents.h"
 #include "Event/EventTypes.h"
 #include "Event/ReloadEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
@@ -268,6 +269,23 @@ public:
             return false;
         }
         if (m_server) return true;
+        // An attack launch acts for no one unit but for the attacker of each of its records.
+        const std::vector<AttackRec>* attacks = nullptr;
+        if (const auto* launch = dynamic_cast<const LaunchAttackEvent*>(&event)) attacks = &launch->records;
+        else if (const auto* arm = dynamic_cast<const ARMAttackEvent*>(&event)) attacks = &arm->records;
+        if (attacks != nullptr) {
+            if (attacks->empty()) {
+                Refuse("its attack (type " + std::to_string(event.GetType()) + ") names no attacker");
+                return false;
+            }
+            for (const AttackRec& a : *attacks)
+                if (!OwnUnitId(a.attackerId)) {
+                    Refuse("its attack (type " + std::to_string(event.GetType()) + ") fires from unit " + std::to_string(a.attackerId) +
+                           ", not of its side");
+                    return false;
+                }
+            return true;
+        }
         const Unit* unit = FindUnit(subject != 0 ? subject : unitId);
         if (unit == nullptr || unit->sideId != m_side) {
             Refuse("its event (type " + std::to_string(event.GetType()) + ", unit " + std::to_string(subject != 0 ? subject : unitId) +

@@ -20,6 +20,7 @@
 #include "sensors/NewContactEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/MissionNotices.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
@@ -218,6 +219,32 @@ TEST_F(NewUnitEventTest, UnitsThatCannotBeBuiltAreReportedLostOnce)
     // An event that is never handled (a cleared queue) reports nothing.
     { NewUnitEvent dropped("", 'S', 1, id::kDestroyer, 0, Point(0, 0), 0, 0, 0, 0); }
     EXPECT_EQ(VictoryRecorders().reports, 4u);
+}
+
+// Without a player side the game builds nothing; the server, which plays no side, builds a side's
+// weapon and ship all the same and shows none of their networks.
+TEST_F(NewUnitEventTest, WithoutAPlayerSideOnlyTheServerBuilds)
+{
+    Ship& launcher = AddCarrier(50);
+    World().Sides().SetCurrentSide(nullptr);
+    SetCurrentNetwork(nullptr);
+    const std::uint32_t units = World().Units().Count();
+    NewUnitEvent inGame("", 'S', 2, id::kDestroyer, 0, Point(0, 2 * kMin), 0, 0, 0, 0);
+    EXPECT_EQ(Handle(inGame), nullptr);
+    EXPECT_EQ(World().Units().Count(), units);
+    missions::SetBuild(missions::Build::Server);
+    NewUnitEvent ship("", 'S', 2, id::kDestroyer, 0, Point(0, 3 * kMin), 0, 0, 0, 0);
+    NewUnitEvent weapon("", 'W', 1, id::kSsm, 0, Point(0, kMin, 0.0, Point(0, 10 * kMin)), launcher.GetId(), 0, 0, 0);
+    Unit* builtShip = Handle(ship);
+    Unit* builtWeapon = Handle(weapon);
+    missions::SetBuild(missions::Build::Game);
+    ASSERT_NE(builtShip, nullptr);
+    ASSERT_NE(builtWeapon, nullptr);
+    EXPECT_EQ(builtShip->sideId, 2);
+    EXPECT_EQ(builtWeapon->TypeLetter(), 'W');
+    EXPECT_EQ(builtWeapon->sideId, 1);
+    EXPECT_EQ(World().Units().Count(), units + 2);
+    EXPECT_EQ(World().CurrentNetworkId(), 0);
 }
 
 TEST_F(NewUnitEventTest, FirstPointOrdersRunAndThePathStartsAtTheSecondPoint)

@@ -22,6 +22,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Components/Weapon.h"
+#include "Event/AttackEvents.h"
 #include "Event/ReloadEvent.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/UnitFateEvents.h"
@@ -1284,6 +1285,52 @@ std::string PathBlock(GameEvent* atFirst)
     return w.Data();
 }
 }  // namespace
+
+// An attack launch acts for the attackers of its records: one firing from the sender's own ship is
+// scheduled; one firing from another side's unit, one mixing such a unit in and one naming no attacker
+// are refused whole.
+TEST_F(HostedGameTest, AttackLaunchesFireOnlyFromTheSendersUnits)
+{
+    Begin();
+    const auto launches = [&] {
+        std::size_t n = 0;
+        OnSessionThread([&] {
+            GameEventManager& events = CurrentSession()->arena->Events();
+            for (GameEvent* e = events.FindNext(nullptr, Code(EventType::LaunchAttack)); e; e = events.FindNext(e, Code(EventType::LaunchAttack)))
+                ++n;
+        });
+        return n;
+    };
+    const auto launch = [](std::vector<std::uint16_t> attackers, std::uint16_t target) {
+        auto* e = new LaunchAttackEvent();
+        for (const std::uint16_t attacker : attackers) {
+            AttackRec a;
+            a.attackerId = attacker;
+            a.targetId = target;
+            a.mountId = a.weaponEntryId = a.weaponId = 1;
+            a.quantity = 2;
+            e->records.push_back(a);
+        }
+        return EventBlock({e});
+    };
+    const auto order = [&](const std::string& who, std::vector<std::uint16_t> attackers, std::uint16_t target) {
+        MsgUnitOrder m(5);
+        m.blocks = {launch(std::move(attackers), target)};
+        From(who, m, "Alpha");
+    };
+    order("P1", {kBlueShip}, kRedShip);
+    ASSERT_TRUE(Eventually([&] { return launches() == 1; }));
+    std::uint32_t refused = 0;
+    for (const std::vector<std::uint16_t>& attackers : {std::vector<std::uint16_t>{kRedShip}, {kBlueShip, kRedShip}, {}}) {
+        order("P1", attackers, kRedShip);
+        ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; })) << attackers.size() << " attackers";
+        ++refused;
+    }
+    EXPECT_EQ(launches(), 1u);
+    order("P2", {kRedShip}, kBlueShip);
+    EXPECT_TRUE(Eventually([&] { return launches() == 2; }));
+    EXPECT_EQ(queue->Counts().refused.load(), refused);
+}
 
 TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
 {
