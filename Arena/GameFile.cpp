@@ -126,6 +126,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     }
     InterfaceLayout layout;
     layout.sideWindow = session.sideWindowPlacement;
+    layout.mapWindows = session.hostedMapWindows;  // written only while no map is on screen
     if (const OrderOfBattle_Window* oob = OrderOfBattle_Window::Current()) layout.orderOfBattle = oob->Placement();
     layout.formationWindows = OpenFormWindows();
     TakeMessageLogRecord(layout);
@@ -227,7 +228,7 @@ void CloseSessionKeepingLoadLines(std::uint64_t logMark)
 ProgramWideSettings* g_deferredSettings = nullptr;
 }  // namespace
 
-bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error)
+bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error, InterfaceLayout* layout)
 {
     ProgramStateSnapshot before;
     ProgramWideSettings settings;
@@ -235,8 +236,12 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
         before.Restore();
         return false;
     }
-    if (g_deferredSettings) *g_deferredSettings = std::move(settings);
-    else ApplyProgramWide(session, settings);
+    if (g_deferredSettings) {
+        *g_deferredSettings = std::move(settings);
+        return true;
+    }
+    ApplyProgramWide(session, settings);
+    if (layout) *layout = std::move(settings.layout);
     return true;
 }
 
@@ -327,12 +332,17 @@ bool LoadScenarioFile(const std::string& path)
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
     loading.End();
+    OpenLoadedGameWindows(settings.layout);
+    return true;
+}
+
+void OpenLoadedGameWindows(const InterfaceLayout& layout)
+{
     OpenGameWindows();
-    ApplyMapWindowRecords(settings.layout);
+    ApplyMapWindowRecords(layout);
     OpenFormationWindowsOfRecords();
     ApplyWindowSchemeAfterLoad();
-    BringFrontWindowForward(settings.layout);
-    return true;
+    BringFrontWindowForward(layout);
 }
 
 bool LoadHostedGame(Session& s, const std::string& path, std::string& error)
@@ -354,6 +364,7 @@ bool LoadHostedGame(Session& s, const std::string& path, std::string& error)
         if (!r.ok()) error += " (" + r.Error() + ")";
         return false;
     }
+    s.hostedMapWindows = std::move(settings.layout.mapWindows);
     s.arena->BindChangeTracking(s.replayRecording ? 1 : 0);
     s.state = Session::kStateLoaded;
     return true;

@@ -11,6 +11,7 @@
 
 class Arena;
 class Session;
+struct InterfaceLayout;
 
 /// What the builds' saves differ in, chosen once at start-up: the game writes saved games under a
 /// ".SAV" name; the editors write the file named, a scenario unless it ends in ".SAV", and drop the
@@ -37,7 +38,10 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario);
 /// Sections 1 to 8 into `session` (whose world must be fresh); tile files are looked up in `mapDir`.
 /// False with the section's message in `error` on a refused or damaged file; the program-wide settings
 /// the file carries are applied only when it is accepted.
-bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error);
+/// `layout`, when given, gets the file's interface section once applied: its map window records wait
+/// there for the caller's game windows (ApplyMapWindowRecords).
+bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error,
+                  InterfaceLayout* layout = nullptr);
 /// The game's settings after a load, one line each: the realism bits, aircraft logistics, the mission
 /// and general options that are on. LogDifficultySettings posts them to the message log as one block.
 std::string DifficultySettingsText(const Session& session);
@@ -46,10 +50,13 @@ void LogDifficultySettings(const Session& session);
 /// accepted. A refused file is reported as a non-fatal error and leaves the game in play, its path and
 /// the program-wide settings (XO assistance, symbol set, world id sets, dial) as they were.
 bool LoadScenarioFile(const std::string& path);
+/// The windows a load opens over the game it read: the main map, the file's map window records, its
+/// formation windows, the player's window scheme, then the file's front window brought forward.
+void OpenLoadedGameWindows(const InterfaceLayout& layout);
 /// The server's load of a hosted game: the file read into `session`, a fresh session that the calling
 /// thread already finds as its current one. No window opens and the screens' settings the file carries
-/// are not applied (the server has no player screens); the recording, when on, gets its header naming
-/// the file. False with the reason in `error` for a file that cannot be opened or is refused.
+/// are not applied (the server has no player screens), but its map window records stay with the
+/// session for the players' screens; the recording, when on, gets its header naming the file. False with the reason in `error` for a file that cannot be opened or is refused.
 bool LoadHostedGame(Session& session, const std::string& path, std::string& error);
 /// A recording (".VCR", any case) is opened as a replay in a new session (paused at its first frame;
 /// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile.

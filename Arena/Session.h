@@ -22,6 +22,7 @@
 class Arena;
 class GISManager;
 class IPublisher;
+struct MapWindowRecord;
 class Navigator;
 class ReplayFrameSource;
 
@@ -108,6 +109,9 @@ public:
     std::string orderOfBattleNotes;
     /// The side window's placement values from the interface section, written back as read.
     std::array<std::int32_t, 4> sideWindowPlacement{};
+    /// A hosted game's map window records as its file holds them: the server shows no maps, so its start
+    /// data and saves carry these for the players' screens. Empty for every other load.
+    std::vector<MapWindowRecord> hostedMapWindows;
     /// Output files: replay recording, after-action log (empty when none is open), autosave, sonar log.
     std::string replayPath;
     std::string afterActionLogPath;

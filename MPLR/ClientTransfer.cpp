@@ -24,7 +24,7 @@
 #include "annex/DiskAnnexLists.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
-#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSection.h"
 #include "gameui/MenuBar.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/ApplicationClose.h"
@@ -247,10 +247,11 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     const std::uint32_t options = r.u32();
     if (!r.ok()) return fault("Error Parsing Scenario Data! (the start data is cut short)");
     std::string error;
+    InterfaceLayout layout;
     bool read = false;
     {
         const ReadingServersWorld replica;
-        read = ReadGameFile(*s, r, ClientMapFolder(), error);
+        read = ReadGameFile(*s, r, ClientMapFolder(), error, &layout);
     }
     if (!read)
         return fault("Error Parsing Scenario Data! (" + error + (r.ok() ? std::string() : ": " + r.Error()) + ")");
@@ -277,8 +278,8 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     SetMapUnitsHidden(false);
     BuildOrderOfBattleText(played);
     world.BindChangeTracking(0);
-    // The world came over the network, not from a file: the map window is opened here, as a load does.
-    OpenGameWindows();
+    // The world came over the network, not from a file: its windows open here, as a load opens them.
+    OpenLoadedGameWindows(layout);
     if (played == 0) OpenSideWindow();
     chat::OpenChatWindow();
     RefreshView(0);
@@ -299,17 +300,18 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     ByteReader r(block);
     const std::uint32_t number = r.u32();
     std::string error;
+    InterfaceLayout layout;
     bool read = false;
     if (r.ok()) {
         const ReadingServersWorld replica;
-        read = ReadGameFile(*s, r, ClientMapFolder(), error);
+        read = ReadGameFile(*s, r, ClientMapFolder(), error, &layout);
     }
     if (!read)
         return queue.ServerFault(53, "Error Parsing Scenario Data! (" + (error.empty() ? r.Error() : error) + ")");
     queue.expectedUpdate = number == 0 ? 1 : number;
     queue.sessionBegun = true;
     s->replayPlayback = 1;
-    OpenGameWindows();
+    OpenLoadedGameWindows(layout);
     OpenSideWindow();
     RefreshView(1);
     s->arena->BindChangeTracking(0);

@@ -30,11 +30,14 @@
 #include "MPLR/ModalNotifier.h"
 #include "annex/AnnexLists.h"
 #include "Map/Map_Window.h"
+#include "Map/Zoom_Window.h"
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/FrontEnd.h"
+#include "gameui/GameErrors.h"
 #include "common/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MapWindowRecord.h"
 #include "gameui/MenuBar.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UserEventQueue.h"
@@ -42,6 +45,7 @@
 #include "uikit/ScreenRefresh.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIMenu.h"
+#include "uikit/UIWindowManager.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -267,6 +271,61 @@ TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheMapAndChatWindowsAnd
     EXPECT_EQ(AckedNumber(acks[0]), 7u);
     EXPECT_EQ(queue->expectedUpdate.load(), 8u);
     EXPECT_TRUE(notifier::Codes().empty());
+}
+
+TEST_F(ClientTransferTest, TheHostedFilesMapWindowRecordsPlaceTheClientsMapsAsALoadWould)
+{
+    ScreenOfItsOwn screen(false);
+    ASSERT_TRUE(screen.ok);
+    // A saved game whose interface section places the main map and a zoom map; the server shows no
+    // maps, so what it hosts must keep them for the players.
+    MapWindowRecord mainMap;
+    mainMap.id = Map_Window::kMainMapId;
+    mainMap.window = {40, 60, 400, 300};
+    MapWindowRecord zoom;
+    zoom.id = 1000;
+    zoom.window = {300, 200, 240, 160};
+    const XYRect bounds = host->map->XYBoundary();
+    const std::int32_t dx = (bounds.corner2.x - bounds.corner1.x) / 4, dy = (bounds.corner1.y - bounds.corner2.y) / 4;
+    zoom.world = {bounds.corner1.x + dx, bounds.corner1.y - dy, bounds.corner2.x - dx, bounds.corner2.y + dy};
+    zoom.title = "Harbour";
+    host->hostedMapWindows = {mainMap, zoom};
+    const std::string path = tiles.Dir() + "Hosted.SAV";
+    {
+        CurrentScope scope(*host);
+        ByteWriter w;
+        ASSERT_TRUE(WriteGameFile(*host, w, false));
+        ASSERT_TRUE(WriteFileReplacing(path, w.Data()));
+    }
+    auto hosted = std::make_unique<Session>();
+    {
+        CurrentScope scope(*hosted);
+        std::string error;
+        ASSERT_TRUE(LoadHostedGame(*hosted, path, error)) << error;
+    }
+    ASSERT_EQ(hosted->hostedMapWindows.size(), 2u);
+    EXPECT_EQ(hosted->hostedMapWindows[1].title, "Harbour");
+    {
+        CurrentScope scope(*host);
+        host.reset();
+    }
+    host = std::move(hosted);
+
+    Meet(0, 1);
+    SendBlock(3, StartBlock(7));
+    ASSERT_TRUE(queue->sessionBegun);
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    auto* main = dynamic_cast<Zoom_Window*>(FindWindowById(windows, Map_Window::kMainMapId));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->relativeRegion.left, 40);
+    EXPECT_EQ(main->relativeRegion.top, 60);
+    auto* second = dynamic_cast<Zoom_Window*>(FindWindowById(windows, 1000));
+    ASSERT_NE(second, nullptr) << "the file's zoom map opens with its id";
+    EXPECT_EQ(second->Title(), "Harbour");
+    EXPECT_EQ(second->relativeRegion.left, 300);
+    EXPECT_EQ(second->relativeRegion.top, 200);
+    EXPECT_EQ(Zoom_Window::NextZoomId(), 1001);
+    EXPECT_TRUE(chat::IsChatWindowOpen());
 }
 
 TEST_F(ClientTransferTest, TheStartRebuildsTheMenusWritesTheSidesOrderOfBattleAndEachUpdateSetsThePauseEntryByTheServersClock)

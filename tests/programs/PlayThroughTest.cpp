@@ -1,16 +1,20 @@
-// The game from its start screen, as a player meets it under a private Xvfb, in three runs in one folder.
-// First: "Scenario Selection" lists the sample battle set; "Sample" shows its description; Enter opens
-// the side choice offering Blue alone with its briefing; Difficulty, Hard, Ok; Ok: the map, status bar
-// and message log; Side Orders; Space selects a unit the unit board names, REPORT reports it; F3, two
-// map clicks, F3, the status bar and board still in front of the map; F12 starts the clock, keypad plus twice raises the compression shown; F12 shows "Game
-// Paused" with its picture, Resume; Save As "play1" writes SCENARIO/play1.SAV on Hard; at the top
-// compression the sample ends: the outcome window, Continue, the evaluation naming Blue; End Scenario
-// brings back the start screen; Alt+X and Enter end the program with 0. Second: Resign; the report
-// starts "Scenario Terminated Before Duration Expired.". Third: VCR Playback plays the first run's
-// recording; End Playback brings back the start screen; Load File lists scenarios and saves, Esc returns.
-// The media viewer and its widget are set up beside the game as tools/play sets them: in the first run
-// Window > Platform Display shows the carrier's sheet, Picture shows its class picture in the viewer's
-// own window, and Esc on the display closes the viewer with it.
+// The game from its start screen, as a player meets it under a private Xvfb, in five legs (each a test of
+// its own, run in order by CTest) in one folder the legs hand on:
+// 1. "Scenario Selection" lists the sample battle set; "Sample" shows its description; Enter opens the
+//    side choice offering Blue alone with its briefing; Difficulty, Hard, Ok; Ok: the map, status bar and
+//    message log; each pull-down; Side Orders; Save As "play1" writes SCENARIO/play1.SAV on Hard.
+// 2. The game on play1.SAV: Space selects a unit the unit board names, REPORT reports it; Window >
+//    Platform Display shows the carrier's sheet, Picture shows its class picture in the media viewer's own
+//    window, and Esc on the display closes the viewer with it (the viewer and its widget are set up beside
+//    the game as tools/play sets them); F3, two map clicks, F3, the status bar and board still in front of
+//    the map; F12 starts the clock, keypad plus twice raises the compression shown; F12 shows "Game
+//    Paused" with its picture, Resume.
+// 3. The game on play1.SAV at the top compression: the sample ends, the outcome window, Continue, the
+//    evaluation naming Blue; End Scenario brings back the start screen; Alt+X and Enter end the program
+//    with 0, leaving its recording.
+// 4. From the start screen: Resign; the report starts "Scenario Terminated Before Duration Expired.".
+// 5. VCR Playback plays the third leg's recording; End Playback brings back the start screen; Load File
+//    lists scenarios and saves, Esc returns.
 // Writes screens/play-through/NN-<screen>.png; at each of them the game's label log (ORVANEL_LABEL_LOG)
 // must name no label drawn cut by its box at 640 x 480.
 #include <dlfcn.h>
@@ -22,6 +26,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -53,24 +59,45 @@ constexpr int kWidth = 640, kHeight = 480;
 // The sample's carrier class shows ship picture 1.
 constexpr std::uint32_t kCarrierPicture = 0xC0000u + 1;
 
+/// The legs' program folder under the tests' working folder: the first leg makes it afresh, the others
+/// take over what the legs before left in it (the saved game, the recording).
+struct LegsFolder {
+    std::string dir = std::filesystem::current_path().string() + "/play-through-legs/";
+    std::string Dir() const { return dir; }
+    std::filesystem::path Path() const { return dir; }
+    std::string Read(const std::string& name) const { return ReadAll(dir + name); }
+};
+
+// The names of the first and last legs and of the file where the third leg names the recording it left.
+const char* const kFirstLeg = "TheStartScreenLeadsToTheGameOnHardAndItsSave";
+const char* const kLastLeg = "TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves";
+const char* const kRecordingNote = "recording.txt";
+
 class PlayThrough : public WorldFixture {
 protected:
     void SetUp() override
     {
         WorldFixture::SetUp();
-        programdata::IniKeys keys;
-        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\nVCROut=ON\n";
-        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-        std::string error;
-        const std::string scenarios = folder.Dir() + "SCENARIO/";
-        // Four game hours: at a minute a second the steps before the top compression have time to spare.
-        ASSERT_FALSE(sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
-            << error;
-        ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
-        ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
-        // The viewer beside the game and its widget in the folder's own registry file, which the game
-        // inherits; the viewer's window messages under the folder.
-        std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
+        std::error_code ec;
+        if (testing::UnitTest::GetInstance()->current_test_info()->name() == std::string(kFirstLeg))
+            std::filesystem::remove_all(folder.Dir(), ec);
+        if (!std::filesystem::exists(folder.Dir() + "SCENARIO/Sample.SCN")) {
+            programdata::IniKeys keys;
+            keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\nVCROut=ON\n";
+            ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+            std::string error;
+            const std::string scenarios = folder.Dir() + "SCENARIO/";
+            // Four game hours: at a minute a second the steps before the top compression have time to spare.
+            ASSERT_FALSE(
+                sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
+                << error;
+            ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+            ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
+            // The viewer beside the game.
+            std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
+        }
+        // The viewer's widget in the folder's own registry file, which the game inherits; the viewer's
+        // window messages under the folder.
         for (const char* name : {"ORVANEL_COM_REGISTRY", "XDG_RUNTIME_DIR"})
             if (const char* was = std::getenv(name)) keptEnvironment.emplace_back(name, was);
         ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
@@ -93,12 +120,20 @@ protected:
         ::unsetenv("ORVANEL_COM_REGISTRY");
         ::unsetenv("XDG_RUNTIME_DIR");
         for (const auto& [name, value] : keptEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
+        labels.reset();
+        // The last leg leaves no folder behind, unless for a look at what failed.
+        if (testing::UnitTest::GetInstance()->current_test_info()->name() == std::string(kLastLeg) && !HasFailure()) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder.Dir(), ec);
+        }
         WorldFixture::TearDown();
     }
-    /// The game started with `-T` and no scenario, its window found and focused.
-    void Start()
+    /// The game started with `-T` and `more` (no scenario: the start screen), its window found and focused.
+    void Start(const std::vector<std::string>& more = {})
     {
-        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"});
+        std::vector<std::string> args{"-T"};
+        args.insert(args.end(), more.begin(), more.end());
+        game = std::make_unique<ProgramRun>(folder.Dir(), args);
         ASSERT_GT(game->Pid(), 0);
         reader = std::make_unique<XWindowReader>();
         ASSERT_TRUE(reader->Connected());
@@ -283,6 +318,30 @@ protected:
             driver->Screen(ScreenDriver::Lacks(item), std::chrono::seconds(10));
         }
     }
+    /// The recordings in the scenario folder.
+    std::set<std::string> Recordings() const
+    {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO", ec))
+            if (e.path().extension() == ".VCR") names.insert(e.path().filename().string());
+        return names;
+    }
+    /// The game started on the first leg's saved game: the side is Blue's already, so no side choice; the
+    /// map with the status bar and message log as they were saved.
+    void OpenSave()
+    {
+        ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/play1.SAV")) << "no saved game in " << folder.Dir()
+                                                                                  << ": run the legs in order from the first";
+        Start({"play1.SAV"});
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string playing = driver->Screen([](const std::string& t) {
+            return t.find("Done Loading Scenario.") != std::string::npos && t.find("Compression:") != std::string::npos;
+        });
+        ASSERT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing << folder.Read("stderr.txt");
+        EXPECT_NE(playing.find("Compression:"), std::string::npos) << "the saved status bar: " << playing;
+        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
+    }
     /// "End Scenario" in the evaluation: the start screen again; Alt+X and Enter: the program ends with 0.
     void EndScenarioAndExit(const std::vector<TextLine>& endLines, const std::string& evaluation, const std::string& shot)
     {
@@ -301,7 +360,7 @@ protected:
         game.reset();
     }
 
-    TempFolder folder{"playthrough"};
+    LegsFolder folder;
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;
@@ -312,9 +371,9 @@ protected:
     std::size_t cutSeen = 0;
 };
 
-TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecordingBack)
+// The start screen to the game on Hard, each pull-down, Side Orders, and the game saved as play1.
+TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
 {
-    // First run: the sample played on Hard to the end of its time.
     Start();
     ASSERT_FALSE(HasFatalFailure());
     std::vector<TextLine> lines;
@@ -336,6 +395,47 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     driver->Keys({"Escape"});
     driver->Screen(ScreenDriver::Lacks("the task group east"));
 
+    // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
+    if (!driver->ChooseMenuItem("Game", "Save As")) {
+        Shot("save-as-missing");
+        FAIL() << "no Save As in the Game pull-down: " << driver->Screen(ScreenDriver::Has("Save As"), std::chrono::seconds(1));
+    }
+    std::vector<TextLine> saveLines;
+    const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
+    Shot("11-save-as");
+    ASSERT_NE(saving.find("Save Game As"), std::string::npos) << saving;
+    // The name field holds the pattern; without it read back the field is the current one.
+    const auto [nx, ny] = ScreenDriver::Find(saveLines, "*.SAV");
+    if (nx >= 0) driver->Click(nx + 8, ny);
+    driver->Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "p", "l", "a", "y", "1"});
+    const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
+    const auto [sx2, sy2] = ScreenDriver::Find(saveLines, "Ok", titleAt);
+    ASSERT_GE(sx2, 0) << saving;
+    driver->Click(sx2 + 4, sy2);
+    driver->Screen(ScreenDriver::Lacks("Save Game As"));
+    const std::string saved = folder.Dir() + "SCENARIO/play1.SAV";
+    for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(saved)) << folder.Read("stderr.txt");
+    {
+        const std::string bytes = folder.Read("SCENARIO/play1.SAV");
+        ByteReader r(bytes);
+        // Read as the editors read it: this process holds none of the game's database.
+        EditorBuildScope editor;
+        ScenarioHeader header;
+        std::string error, notes;
+        ASSERT_TRUE(header.Read(r, error, notes)) << error;
+        EXPECT_TRUE(header.IsSavedGame());
+        const std::uint16_t realism = r.u16();
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(realism & 0x100, 0x100) << "saved on Hard: real time enforced";
+    }
+}
+
+// The saved game: the unit board and report, the platform display and the viewer, a path, the clock.
+TEST_F(PlayThrough, TheSavedGameShowsItsUnitsSheetsAndPathsAndRunsItsClock)
+{
+    OpenSave();
+    ASSERT_FALSE(HasFatalFailure());
     // Space on the map selects the next Blue unit in view; the unit board names it, REPORT reports it.
     const std::vector<std::string> blueNames = {"Resolute", "Halyard", "Bowline", "Provider", "Marline", "Palisadoes Field", "Task Group Blue"};
     const auto namesOne = [&](const std::string& t) {
@@ -441,17 +541,16 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     Shot("08-path");
     ASSERT_TRUE(game->Running()) << folder.Read("stderr.txt");
 
+
     // Hard enforces real time: F12 starts the clock at 15 seconds a second; keypad plus twice raises the
     // compression the status bar shows to a minute; F12 stops it and the pause window shows with its picture.
     driver->Click(150, 35);
     driver->Keys({"F12"});
-    ShowStatusBar();
     const auto shows = [](const char* pattern) { return [pattern](const std::string& t) { return std::regex_search(t, std::regex(pattern)); }; };
     const std::string running = driver->Screen(shows("Compression: ?15 Seconds"));
     EXPECT_TRUE(shows("Compression: ?15 Seconds")(running)) << running;
     driver->Click(150, 35);
     driver->Keys({"KP_Add", "KP_Add"});
-    ShowStatusBar();
     const std::string faster = driver->Screen(shows("Compression: ?1 Minutes"));
     EXPECT_TRUE(shows("Compression: ?1 Minutes")(faster)) << faster;
     Shot("09-compression");
@@ -470,45 +569,19 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     const std::string resumed = driver->Screen(ScreenDriver::Lacks("Game Paused"));
     EXPECT_EQ(resumed.find("Game Paused"), std::string::npos) << resumed;
 
-    // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
-    if (!driver->ChooseMenuItem("Game", "Save As")) {
-        Shot("save-as-missing");
-        FAIL() << "no Save As in the Game pull-down: " << driver->Screen(ScreenDriver::Has("Save As"), std::chrono::seconds(1));
-    }
-    std::vector<TextLine> saveLines;
-    const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
-    Shot("11-save-as");
-    ASSERT_NE(saving.find("Save Game As"), std::string::npos) << saving;
-    // The name field holds the pattern; without it read back the field is the current one.
-    const auto [nx, ny] = ScreenDriver::Find(saveLines, "*.SAV");
-    if (nx >= 0) driver->Click(nx + 8, ny);
-    driver->Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "p", "l", "a", "y", "1"});
-    const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
-    const auto [sx2, sy2] = ScreenDriver::Find(saveLines, "Ok", titleAt);
-    ASSERT_GE(sx2, 0) << saving;
-    driver->Click(sx2 + 4, sy2);
-    driver->Screen(ScreenDriver::Lacks("Save Game As"));
-    const std::string saved = folder.Dir() + "SCENARIO/play1.SAV";
-    for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(saved)) << folder.Read("stderr.txt");
-    {
-        const std::string bytes = folder.Read("SCENARIO/play1.SAV");
-        ByteReader r(bytes);
-        // Read as the editors read it: this process holds none of the game's database.
-        EditorBuildScope editor;
-        ScenarioHeader header;
-        std::string error, notes;
-        ASSERT_TRUE(header.Read(r, error, notes)) << error;
-        EXPECT_TRUE(header.IsSavedGame());
-        const std::uint16_t realism = r.u16();
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(realism & 0x100, 0x100) << "saved on Hard: real time enforced";
-    }
+}
 
+// The saved game played to its end at the top compression; the program ends with 0.
+TEST_F(PlayThrough, TheSavedGamePlaysToItsEndAndTheProgramEnds)
+{
+    const std::set<std::string> before = Recordings();
+    OpenSave();
+    ASSERT_FALSE(HasFatalFailure());
+    driver->Click(150, 35);
+    driver->Keys({"F12"});
     // Keypad plus to the top compression; the sample's end: the outcome window over the evaluation.
     driver->Click(150, 35);
     driver->Keys({"KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
-    ShowStatusBar();
     driver->Screen([](const std::string& t) { return std::regex_search(t, std::regex("Compression: ?30 Minutes")) || t.find("victory conditions") != std::string::npos; });
     std::vector<TextLine> outcomeLines;
     std::string outcome;
@@ -536,12 +609,20 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     Shot("13-evaluation");
     EndScenarioAndExit(endLines, evaluation, "14-start-screen-again");
     ASSERT_FALSE(HasFatalFailure());
-    const std::string recording = folder.Dir() + "SCENARIO/Session.001.VCR";
-    ASSERT_TRUE(std::filesystem::exists(recording)) << "the first run's recording";
+    // The run's recording, named for the fifth leg.
+    const std::set<std::string> recordings = Recordings();
+    std::vector<std::string> made;
+    std::set_difference(recordings.begin(), recordings.end(), before.begin(), before.end(), std::back_inserter(made));
+    ASSERT_EQ(made.size(), 1u) << "the run's recording";
+    std::ofstream(folder.Dir() + kRecordingNote) << made.front();
+}
 
-    // Second run: Resign; the evaluation begins with the early end.
+// The sample from the start screen, resigned: the evaluation begins with the early end.
+TEST_F(PlayThrough, ResignEndsTheSampleEarly)
+{
     Start();
     ASSERT_FALSE(HasFatalFailure());
+    std::vector<TextLine> outcomeLines, endLines;
     driver->Screen(ScreenDriver::Has("Sample Battles"));
     OpenSample(false);
     ASSERT_FALSE(HasFatalFailure());
@@ -570,9 +651,19 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     EndScenarioAndExit(endLines, early, "17-start-screen-again");
     ASSERT_FALSE(HasFatalFailure());
 
-    // Third run: VCR Playback plays the first run's recording; End Playback; Load File, then Esc.
+}
+
+// The third leg's recording played back; the file requester lists scenarios and the saved game.
+TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
+{
+    const std::string recording = folder.Read(kRecordingNote);
+    ASSERT_FALSE(recording.empty()) << "no recording named in " << folder.Dir() << ": run the legs in order from the first";
+    // The name without its first letter: the file-name field's caret has been read standing on it.
+    const std::string listed = recording.substr(1);
+    ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/play1.SAV")) << "no saved game: run the legs in order from the first";
     Start();
     ASSERT_FALSE(HasFatalFailure());
+    std::vector<TextLine> lines;
     driver->Text(driver->Whole(), ScreenDriver::Has("VCR Playback"), &lines);
     const auto [vx, vy] = ScreenDriver::Find(lines, "VCR Playback");
     ASSERT_GE(vx, 0);
@@ -580,15 +671,15 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     std::string vcrFiles;
     // A click can be lost while the start screen is still busy: clicked again while no requester shows.
     const auto requesterShows = [&] {
-        return vcrFiles.find("Select VCR File") != std::string::npos || vcrFiles.find("ession.001.VCR") != std::string::npos;
+        return vcrFiles.find("Select VCR File") != std::string::npos || vcrFiles.find(listed) != std::string::npos;
     };
     for (int attempt = 0; attempt < 3 && !requesterShows(); ++attempt) {
         driver->Click(vx + 8, vy);
-        vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has("ession.001.VCR"), &vcrLines, std::chrono::seconds(20));
+        vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has(listed), &vcrLines, std::chrono::seconds(20));
     }
     EXPECT_NE(vcrFiles.find("Select VCR File for Playback"), std::string::npos) << vcrFiles;
     // The name without its first letter: the file-name field's caret has been read standing on it.
-    const auto [fx1, fy1] = ScreenDriver::Find(vcrLines, "ession.001.VCR");
+    const auto [fx1, fy1] = ScreenDriver::Find(vcrLines, listed);
     ASSERT_GE(fx1, 0) << vcrFiles;
     Shot("18-vcr-files");
     driver->DoubleClick(fx1 + 8, fy1);
@@ -599,7 +690,6 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     ASSERT_GE(plx, 0) << controls;
     driver->Click(plx + 8, ply);
     // Played forward the clock the status bar shows reaches the hours the first run ran.
-    ShowStatusBar();
     // An hour or more: a fast machine winds on to the recording's end between two reads.
     const std::regex pastTheFirstHour("Time: ?(0[1-9]|[1-9][0-9]):[0-9][0-9]");
     const std::string played = driver->Screen([&](const std::string& t) { return std::regex_search(t, pastTheFirstHour); },

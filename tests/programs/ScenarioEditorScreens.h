@@ -664,7 +664,14 @@ protected:
     std::string SaveAs(ScreenDriver& screen, const std::string& name, std::string* asked = nullptr, const std::string& png = "")
     {
         if (!OpenMenuItem(screen, "Game", "Save As", "Save Scenario As")) return "";
-        if (asked) *asked = lastScreen;
+        if (asked) {
+            // The name field's caret stands over the filter's first letter until End moves it past the last.
+            *asked = lastScreen;
+            if (asked->find("*.SCN") == std::string::npos) {
+                screen.Keys({"End"});
+                *asked = screen.Screen(ScreenDriver::Has("*.SCN"), std::chrono::seconds(5));
+            }
+        }
         std::vector<std::string> keys{"End"};
         keys.insert(keys.end(), 8, "BackSpace");
         screen.Keys(keys);
