@@ -15,6 +15,7 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Event/NewUnitEvent.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
@@ -205,6 +206,31 @@ TEST_F(VictoryScenarioTest, HalyardSinksCorvinaAndBlueIsAnnouncedHalfAnHourAfter
     std::ostringstream frigate;
     dead->Print(frigate, "");
     EXPECT_NE(text.find(frigate.str(), redLosses), std::string::npos) << text;
+}
+
+// Saved just before the gun fight and loaded again, the game tells the screens of Halyard's launch and
+// of Corvina's hit as it shows them: a ship's gun has no animation of its own, so each plays its sound
+// (the gun's launch 0x70005, the hit 0x7000C), and no animation is asked for.
+TEST_F(VictoryScenarioTest, SavedJustBeforeTheGunFightTheLaunchAndTheHitPlayTheirSounds)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    PlayUntil(sample::kVictoryAttackTime - 15);
+    ASSERT_EQ(FindNextEvent(nullptr, Code(EventType::GunFire)), nullptr) << "no round fired yet";
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "VictoryLaunch.scn"));
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "VictoryLaunch.SAV")) << (errors.empty() ? "" : errors.back());
+    ASSERT_LT(Game().GameTime(), sample::kVictoryAttackTime);
+    UICallLog calls;
+    const auto has = [&](UICall call, std::uint32_t value, const char* text) {
+        for (const UICallRecord& r : calls.Calls())
+            if (r.call == call && r.value == value && (!text || r.text == text)) return true;
+        return false;
+    };
+    PlayUntil(3600, [&] { return has(UICall::WeaponAnimation, sample::kVictoryWeapon, "hit"); });
+    EXPECT_TRUE(has(UICall::WeaponAnimation, sample::kVictoryWeapon, "launch"));
+    EXPECT_TRUE(has(UICall::Sound, 0x70005u, nullptr)) << "a ship's gun launching";
+    ASSERT_TRUE(has(UICall::WeaponAnimation, sample::kVictoryWeapon, "hit")) << "no hit within the hour";
+    EXPECT_TRUE(has(UICall::Sound, 0x7000Cu, nullptr)) << "the hit's sound";
+    EXPECT_EQ(calls.Count(UICall::Animation), 0u);
 }
 
 TEST_F(VictoryScenarioTest, ContinuingMutesBlueAndEndsThePeriodicCheck)
