@@ -37,6 +37,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/ResetScenarioUI.h"
 #include "gameui/SideSelection.h"
+#include "support/EditorRules.h"
 #include "support/LabelCheckWorld.h"
 #include "uikit/UIMenu.h"
 
@@ -53,14 +54,7 @@ protected:
         ResetScenarioUI();
         SetSelectedUnitId(0);
         LabelCheckWorld::TearDown();
-        SelectEditorBuild(false);
-        Menu_Bar::UseEditorPullDowns(nullptr);
-        Menu_Bar::UseEditorKeys(nullptr);
-        Menu_Bar::UseEditorCommands(nullptr);
-        Menu_Bar::UseExitTitle({});
-        Map_Window::UseEditorClicks({});
-        Map_Window::UsePlaceUnitClick(nullptr);
-        TakeDatabaseEditLockHook = nullptr;
+        ResetEditorRules();
     }
     /// The menu bar with every pull-down and sub-menu opened, and the message log.
     void ExpectBarAndLogFit(const std::string& editor)

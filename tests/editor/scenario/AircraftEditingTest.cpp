@@ -30,6 +30,7 @@
 #include "gameui/FileRequester.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/DialogWindow.h"
+#include "support/EditorRules.h"
 #include "uikit/UIString.h"
 #include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
@@ -294,14 +295,7 @@ TEST_F(AircraftEditing, TheScenarioEditorsStartUpSendsPlaceUnitClicksToTheAddCha
     struct Restore {
         ~Restore()
         {
-            SelectEditorBuild(false);
-            Menu_Bar::UseEditorPullDowns(nullptr);
-            Menu_Bar::UseEditorKeys(nullptr);
-            Menu_Bar::UseEditorCommands(nullptr);
-            Menu_Bar::UseExitTitle({});
-            TakeDatabaseEditLockHook = nullptr;
-            Map_Window::UsePlaceUnitClick(nullptr);
-            Map_Window::UseEditorClicks({});
+            ResetEditorRules();
         }
     } restore;
     Map_Window::UsePlaceUnitClick(nullptr);  // as the game starts (an earlier editor start-up may have set it)

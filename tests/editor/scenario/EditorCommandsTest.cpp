@@ -51,6 +51,7 @@
 #include "Map/MapDraw.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/VictoryManager.h"
+#include "support/EditorRules.h"
 #include "uikit/OrvanelDisplay.h"
 #include <tuple>
 #include "common/DialogSpec.h"
@@ -129,14 +130,7 @@ protected:
         LastAddedUnitRecord() = {};
         MarkedRectangle() = Q7Rect(0, 0, 0, 0);
         DestroyInterface();
-        SelectEditorBuild(false);
-        Menu_Bar::UseEditorPullDowns(nullptr);
-        Menu_Bar::UseEditorKeys(nullptr);
-        Menu_Bar::UseEditorCommands(nullptr);
-        Menu_Bar::UseExitTitle({});
-        Map_Window::UseEditorClicks({});
-        Map_Window::UsePlaceUnitClick(nullptr);
-        TakeDatabaseEditLockHook = nullptr;
+        ResetEditorRules();
         ScenarioFileTest::TearDown();
         annexdata::ResetAnnexes();
     }

@@ -28,6 +28,7 @@
 #include "gameui/MenuBar.h"
 #include "gameui/UserEventQueue.h"
 #include "sensors/SonarData.h"
+#include "support/EditorRules.h"
 #include "support/MapTestData.h"
 #include "support/ScenarioFixtureTest.h"
 #include "support/ShapefileWriter.h"
@@ -231,14 +232,7 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
     struct Restore {
         ~Restore()
         {
-            SelectEditorBuild(false);
-            Menu_Bar::UseEditorPullDowns(nullptr);
-            Menu_Bar::UseEditorKeys(nullptr);
-            Menu_Bar::UseEditorCommands(nullptr);
-            Menu_Bar::UseExitTitle({});
-            Map_Window::UseEditorClicks({});
-            Map_Window::UsePlaceUnitClick(nullptr);
-            TakeDatabaseEditLockHook = nullptr;
+            ResetEditorRules();
         }
     } restore;
     DestroyInterface();
