@@ -198,8 +198,8 @@ TEST_F(Game2UIFixtureTest, SonobuoySpacingFollowsTheBuoysClass)
     for (const Row& r : {Row{0, 5 * 4096}, Row{1, 2 * 4096}, Row{2, 4 * 4096}, Row{3, 3 * 4096}, Row{5, 5 * 4096}})
         EXPECT_EQ(SpacingForValue(r.figure), r.spacing) << r.figure;
     EXPECT_EQ(SonobuoySpacingOf(0), 10 * 4096);
-    // The sample's buoys carry no sensor: 5 nm.
-    EXPECT_EQ(SonobuoySpacingOf(annexdata::id::kSonobuoy), 5 * 4096);
+    // The sample's buoys hear through a hydrophone rated 6 nm: 6 nm.
+    EXPECT_EQ(SonobuoySpacingOf(annexdata::id::kSonobuoy), 6 * 4096);
 }
 
 // A line along the first leg: a drop on the leg's start and on a new point each spacing further while
@@ -211,14 +211,15 @@ TEST_F(Game2UIFixtureTest, SonobuoyLegDropsAlongTheFirstLeg)
 {
     struct Row {
         double miles;
-        std::uint16_t hearing_nm;  // 0: the sample's buoy, which hears nothing (5 nm apart)
+        std::uint16_t hearing_nm;  // 0: a buoy that hears nothing (5 nm apart)
         std::uint32_t drops;
     };
     annexdata::AddAttackFixtureRecords();  // its buoy hydrophone
     AnnexWeapon* buoy = FindAnnexWeapon(annexdata::id::kSonobuoy);
     ASSERT_NE(buoy, nullptr);
     const auto plain = buoy->sensors;
-    // A Blue helicopter with the ASW load: its buoys are the sample's.
+    buoy->sensors = {};
+    // A Blue helicopter with the ASW load: its buoys are the sample's, here hearing nothing or what a row gives.
     constexpr std::uint16_t kBuoyLayer = 500;
     auto layer = std::make_unique<Plane>(annexdata::id::kHelicopter, kBuoyLayer, annexdata::id::kAsw);
     layer->sideId = kBlue;
@@ -228,7 +229,7 @@ TEST_F(Game2UIFixtureTest, SonobuoyLegDropsAlongTheFirstLeg)
     ASSERT_EQ(FindUnit(kBuoyLayer)->FindSonobuoy(kPassive, nullptr, nullptr, nullptr), annexdata::id::kSonobuoy);
     for (const Row& r : {Row{9.4, 3, 4}, Row{9.4, 0, 2}, Row{12.0, 0, 3}, Row{3.5, 0, 2}, Row{0.0, 0, 2}}) {
         SCOPED_TRACE(std::to_string(r.miles) + " nm, hearing " + std::to_string(r.hearing_nm));
-        buoy->sensors = plain;
+        buoy->sensors = {};
         if (r.hearing_nm) {
             // The attack fixture's buoy hydrophone, a passive one rated to hear that far.
             buoy->sensors = {AnnexArcEntry{annexdata::id::kPlainHydrophone, 0xFF}};
