@@ -16,6 +16,7 @@
 #include "gameui/LaunchACWindow.h"
 #include "scenario/ReferencePoint.h"
 #include "support/AnnexTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -365,12 +366,8 @@ protected:
     {
         WorldFixture::SetUp();
         std::string error;
-        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        path = sample::InstallSample(dir.Dir(), error);
         ASSERT_FALSE(path.empty()) << error;
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
         ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
         FindSide(sample::kBlue)->playerFlag = 1;
@@ -385,12 +382,7 @@ protected:
         while (CancelOpenDialog()) {}
         RunUserEvents();
         DestroyInterface();
-        CloseCurrentSession();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
+        sample::RemoveSample();
         WorldFixture::TearDown();
     }
     TempFolder dir{"samplemissions"};
