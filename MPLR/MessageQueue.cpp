@@ -517,8 +517,8 @@ void MessageQueue::OnJoined(const std::string& name)
         ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: " + why + "\n");
         return;
     }
-    MsgNewPlayer announce(name);
-    PostControlMessage(announce);
+    // Announced and welcomed by the pump, in arrival order: announced from here, a newcomer could hear of
+    // the next one before its own welcome ends.
     QueueLocalMessage(new MsgNewPlayer(name));
     OnMessage();
 }

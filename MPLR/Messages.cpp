@@ -316,6 +316,7 @@ void MsgNewPlayer::Execute(MessageQueue& queue)
         // Gone again before it was welcomed (or never registered): nothing to bring up to date.
         if (d == nullptr || (d->status & ClientData::kServer) != 0) return;
     }
+    queue.PostControlMessage(MsgNewPlayer(name));
     // Bring the newcomer up to date: every player (and each other one's status), every session, the
     // first database chunk.
     std::vector<ClientData> players = queue.PlayersSnapshot();

@@ -212,14 +212,16 @@ TEST_F(MessageQueueTest, NewcomerLearnsThePlayersTheSessionsAndTheFirstDatabaseC
     std::string told;  // the server's message log
     SetGameMessageListener([&](const std::string& text) { told += text; });
     queue->OnJoined("P1");
-    auto sent = net.TakeSent();
-    ASSERT_EQ(sent.size(), 1u);  // the announcement to everyone
-    EXPECT_EQ(sent[0].destination, "default");
-    EXPECT_EQ(sent[0].type, 7u);
+    // Announced by the pump with the welcome, not by the network's thread: a player who comes while a
+    // newcomer's welcome is being sent is announced after it, so the newcomer's client tells the arrival.
+    EXPECT_TRUE(net.TakeSent().empty());
     Pump();
     SetGameMessageListener(nullptr);
     EXPECT_EQ(told, "Sending data to P1 for client P2\nSending data to P1 for client Server\n");
-    sent = net.TakeSent();
+    auto sent = net.TakeSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].destination, "default");  // the announcement to everyone first
+    EXPECT_EQ(sent[0].type, 7u);
     // In name order: P1 (itself, no status), P2 and its status, Server and its status; then chunk 0.
     EXPECT_EQ(TypesTo(sent, "P1"), (std::vector<std::uint32_t>{7, 7, 4, 7, 4, 44}));
     ASSERT_FALSE(sent.empty());
