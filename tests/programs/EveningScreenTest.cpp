@@ -2,15 +2,17 @@
 // clients of Ann and Bob, each on a private X screen, and leaves them running for the next; each leg is
 // a test of its own, run in order (tests/programs/CMakeLists.txt), and the last one ends the evening.
 // They chat in the lobby and both read it; they begin the two-player battle and the clients send no
-// order of their own; the hour runs out, both read their evaluations and are back in the lobby, and
+// order of their own; Ann's destroyer attacks Bob's from the map and the Attack Dialog; the hour runs out, both read their evaluations and are back in the lobby, and
 // the hosted game kept its after-action log. A PNG per step under screens/client-windows/evening_*.
 #include "programs/ClientScreens.h"
 
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -45,9 +47,13 @@ protected:
 TEST_F(EveningLegs, Arrive)
 {
     Arrive("MPStateDir=STATE\n", "MPStateDir=STATE\n", [&] {
-        // The server keeps the hosted game's after-action log (the option's file only has to be there).
-        std::filesystem::create_directories(ServerDir() + "options");
-        std::ofstream(ServerDir() + "options/AALog.opt") << "on\n";
+        // The after-action log is on for all three, as in the sample's folders (the option's file only
+        // has to be there): the server keeps the hosted game's, a player's option has it record the
+        // weapons the side fires.
+        for (const std::string& folder : {ServerDir(), dir + "Ann/", dir + "Bob/"}) {
+            std::filesystem::create_directories(folder + "options");
+            std::ofstream(folder + "options/AALog.opt") << "on\n";
+        }
     });
 }
 
@@ -89,6 +95,60 @@ TEST_F(EveningLegs, TheGameBegins)
     for (std::string line; std::getline(log, line);)
         if (line.find(" refused") != std::string::npos) refused += line + "\n";
     EXPECT_TRUE(refused.empty()) << refused;
+}
+
+// Ann's destroyer attacks Bob's: her destroyer selected, the Main Map's Attack button (the tool bar's
+// third), a click on the red diamond (her contact on his destroyer) and the button once more give the
+// order; the Attack Dialog shows her destroyer against the contact, Allocate All and Ok send it.
+TEST_F(EveningLegs, AnnAttacksBobsDestroyer)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    using namespace mainmap;
+    // The diamond is the only mark of that red on her map; the click goes to its side away from her own
+    // marks, so that the pick takes the contact, not her destroyer a few pixels off.
+    const auto diamond = ann->PixelsOf(kHostileMark, kLeft, kTop, kWidth, kHeight);
+    ASSERT_FALSE(diamond.empty()) << "no contact on Ann's map";
+    int left = kLeft + kWidth, right = 0, top = kTop + kHeight, bottom = 0;
+    for (const auto& [x, y] : diamond) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    double ox = 0, oy = 0;
+    int near = 0;
+    for (const auto& [x, y] : ann->PixelsOf(kOwnMark, cx - 30, cy - 30, 61, 61)) ox += x, oy += y, ++near;
+    ASSERT_GT(near, 0) << "none of Ann's units near her contact at " << cx << "," << cy;
+    const double dx = cx - ox / near, dy = cy - oy / near, length = std::max(1.0, std::hypot(dx, dy));
+    const int targetX = cx + static_cast<int>(std::lround(4 * dx / length)), targetY = cy + static_cast<int>(std::lround(4 * dy / length));
+
+    ASSERT_TRUE(SelectTheNextOwnUnit(*ann));
+    ann->Shot("4_ann_destroyer");
+    // The button goes down, waiting for the target.
+    ASSERT_TRUE(ann->ClickChanging(kAttackX, kBarY, kAttackX - 10, kBarY - 8, 20, 16));
+    ann->ClickAt(targetX, targetY);
+    ann->Shot("4_ann_target");
+    ann->ClickAt(kAttackX, kBarY);
+    ann->Use();
+    std::vector<TextLine> lines;
+    const std::string dialog = ann->screen->Text(ann->screen->Whole(), ScreenDriver::Has("Allocated Weapons"), &lines, 20s);
+    ann->Shot("4_ann_attack_dialog");
+    ASSERT_NE(dialog.find("Attack Dialog"), std::string::npos) << dialog;
+    // Allocate All fills the allocated list under its title (its rows do not read back).
+    const auto [allocatedX, allocatedY] = ScreenDriver::Find(lines, "Allocated Weapons");
+    const auto [allX, allY] = ScreenDriver::Find(lines, "Allocate All");
+    ASSERT_GE(allocatedX, 0) << dialog;
+    ASSERT_GE(allX, 0) << dialog;
+    EXPECT_TRUE(ann->ClickChanging(allX + 24, allY, allocatedX, allocatedY + 20, 280, 60));
+    ann->Shot("4_ann_allocated");
+    const std::size_t before = SessionLog().size();
+    for (int attempt = 0; attempt < 3 && ann->Has("Attack Dialog", 1s); ++attempt) ann->Click("Ok", "", 1);
+    EXPECT_FALSE(ann->Has("Attack Dialog", 2s)) << ann->Shows("Attack Dialog", 1s);
+    ann->Shot("4_ann_ordered");
+    // The server takes her order as hers (nothing of the session's refused).
+    const std::regex order("\\nAnn +: Message [0-9]+ of type 5 received");
+    EXPECT_TRUE(WaitFor([&] { return std::regex_search(SessionLog().substr(before), order); }, 20s)) << SessionLog().substr(before);
+    EXPECT_EQ(SessionLog().find(" refused"), std::string::npos) << SessionLog().substr(before);
 }
 
 // Both ask for the top compression: the hour runs out and each reads an evaluation that does not say
