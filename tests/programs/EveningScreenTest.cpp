@@ -177,7 +177,7 @@ TEST_F(EveningLegs, BothReadTheirEvaluations)
 }
 
 // From the evaluation End Scenario leads each back to the lobby, where Alpha is gone; the hosted game
-// kept its after-action log.
+// kept its after-action log, Ann's salvo in it.
 TEST_F(EveningLegs, BothAreBackInTheLobby)
 {
     TakeOver();
@@ -191,6 +191,9 @@ TEST_F(EveningLegs, BothAreBackInTheLobby)
     for (const auto& e : std::filesystem::directory_iterator(ServerDir() + "SCENARIO/AALogs", ec))
         logs.push_back(e.path().filename().string());
     EXPECT_NE(std::find(logs.begin(), logs.end(), "AALog_TwoPlayer.001.txt"), logs.end()) << logs.size() << " logs";
+    // It holds the engagement: Ann's salvo, with her destroyer's label, at her contact on Bob's.
+    const std::string log = ReadFile(ServerDir() + "SCENARIO/AALogs/AALog_TwoPlayer.001.txt");
+    EXPECT_TRUE(std::regex_search(log, std::regex("\\S+ +Cleat firing 4 x anti-ship missile at Kestrel [0-9]+\\."))) << log;
 }
 
 // The evening ends: both clients and the server close their windows and end, having reported nothing
