@@ -2,8 +2,9 @@
 // clients of Ann and Bob, each on a private X screen, and leaves them running for the next; each leg is
 // a test of its own, run in order (tests/programs/CMakeLists.txt), and the last one ends the evening.
 // They chat in the lobby and both read it; they begin the two-player battle and the clients send no
-// order of their own; Ann's destroyer attacks Bob's from the map and the Attack Dialog; the hour runs out, both read their evaluations and are back in the lobby, and
-// the hosted game kept its after-action log. A PNG per step under screens/client-windows/evening_*.
+// order of their own; Ann's destroyer attacks Bob's from the map and the Attack Dialog; the hour runs
+// out, both read their evaluations and are back in the lobby, and the hosted game kept its after-action
+// log. A PNG per step under screens/client-windows/evening_*.
 #include "programs/ClientScreens.h"
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -146,13 +148,14 @@ TEST_F(EveningLegs, AnnAttacksBobsDestroyer)
     EXPECT_FALSE(ann->Has("Attack Dialog", 2s)) << ann->Shows("Attack Dialog", 1s);
     ann->Shot("4_ann_ordered");
     // The server takes her order as hers (nothing of the session's refused).
-    const std::regex order("\\nAnn +: Message [0-9]+ of type 5 received");
+    const std::regex order("(^|\\n)Ann +: Message [0-9]+ of type 5 received");
     EXPECT_TRUE(WaitFor([&] { return std::regex_search(SessionLog().substr(before), order); }, 20s)) << SessionLog().substr(before);
     EXPECT_EQ(SessionLog().find(" refused"), std::string::npos) << SessionLog().substr(before);
 }
 
 // Both ask for the top compression: the hour runs out and each reads an evaluation that does not say
-// the game ended early.
+// the game ended early. A staff alert of either player holds the hosted clock for both (Bob's, when Ann's
+// salvo arrives), so the wait answers both players' alerts, not one player's at a time.
 TEST_F(EveningLegs, BothReadTheirEvaluations)
 {
     TakeOver();
@@ -161,23 +164,29 @@ TEST_F(EveningLegs, BothReadTheirEvaluations)
         StartTheClock(*p);
         AskTheTopCompression(*p);
     }
-    for (Player* p : Both()) {
-        // Alerts on the way hold the clock; each is answered.
-        const auto deadline = std::chrono::steady_clock::now() + 50s;
-        while (!p->Has(kResults, 2s) && std::chrono::steady_clock::now() < deadline) {
+    std::set<Player*> done;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (done.size() < 2 && std::chrono::steady_clock::now() < deadline)
+        for (Player* p : Both()) {
+            if (done.count(p) != 0) continue;
+            if (p->Has(kResults, 1s)) {
+                done.insert(p);
+                continue;
+            }
             p->AnswerStaffAlerts(1);
             p->ClickAt(150, 100);
             AskTheTopCompression(*p);
         }
+    for (Player* p : Both()) {
         const std::string results = p->Shows(kResults, 5s);
         p->Shot("7_" + p->name + "_results");
-        ASSERT_NE(results.find(kResults), std::string::npos) << p->name << results;
+        EXPECT_NE(results.find(kResults), std::string::npos) << p->name << results;
         EXPECT_EQ(results.find("Terminated Before Duration"), std::string::npos) << p->name << results;
     }
 }
 
 // From the evaluation End Scenario leads each back to the lobby, where Alpha is gone; the hosted game
-// kept its after-action log, Ann's salvo in it.
+// kept its after-action log, Ann's salvo in it and its missiles reaching Bob's destroyer.
 TEST_F(EveningLegs, BothAreBackInTheLobby)
 {
     TakeOver();
@@ -194,6 +203,22 @@ TEST_F(EveningLegs, BothAreBackInTheLobby)
     // It holds the engagement: Ann's salvo, with her destroyer's label, at her contact on Bob's.
     const std::string log = ReadFile(ServerDir() + "SCENARIO/AALogs/AALog_TwoPlayer.001.txt");
     EXPECT_TRUE(std::regex_search(log, std::regex("\\S+ +Cleat firing 4 x anti-ship missile at Kestrel [0-9]+\\."))) << log;
+    // The salvo reaches Bob's destroyer: its missiles' attack entries at Corvina, each with its roll (a
+    // miss is each one's chance, so the hit is not asked for); a hit sinks her. The log's lines end in
+    // CR LF.
+    std::string lines = log;
+    lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+    int reached = 0;
+    bool hit = false;
+    const std::string attack = " anti-ship missile attacking ";
+    for (std::size_t at = lines.find(attack); at != std::string::npos; at = lines.find(attack, at + 1)) {
+        const std::string entry = lines.substr(at, lines.find("\n\n", at) - at);
+        if (entry.find(" Corvina\npK ") == std::string::npos) continue;
+        ++reached;
+        hit = hit || entry.find("\nHit") != std::string::npos;
+    }
+    EXPECT_GT(reached, 0) << log;
+    EXPECT_TRUE(!hit || std::regex_search(log, std::regex("\\S+ +Corvina sunk\\."))) << log;
 }
 
 // The evening ends: both clients and the server close their windows and end, having reported nothing
