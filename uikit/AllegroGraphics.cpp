@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "uikit/AnimationFile.h"
+#include "uikit/DisplayLoss.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/ShownPalette.h"
 #include "platform/Paths.h"
@@ -320,6 +321,7 @@ ScreenGraphics::ScreenGraphics()
         install_timer();
         install_keyboard();
         install_mouse();
+        WatchTheDisplay();
         g_installed = Installed::Screen;
     }
     set_color_depth(8);
