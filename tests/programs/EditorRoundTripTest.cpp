@@ -200,6 +200,15 @@ protected:
         std::string error;
         ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
     }
+    /// SAVE ANNEXES with nothing changed writes ship.dat anew (taken away first: the bytes it writes are
+    /// the ones it read); the game runs on the lists, which read as `before`.
+    void SaveAgainPlayAndCompare(const std::string& before)
+    {
+        std::filesystem::remove(folder.Dir() + "ANNEX/ship.dat");
+        ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", ""));
+        ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+        EXPECT_EQ(OtherListsBytes(), before);
+    }
     TempFolder folder{"editorroundtrip"};
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> editor;
@@ -621,15 +630,13 @@ TEST_F(EditorRoundTrip, RenamesTheSubmarineWithNextAndCancelsThePlaneWindow)
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
-// The facility and weapon windows open and cancel; the country, class and unit windows open one over
-// the other and read back, and cancel. SAVE ANNEXES writes the lists again, every record as it was;
-// the game runs on them.
-TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
+// The facility and weapon windows open and cancel. SAVE ANNEXES writes the lists again, every record
+// as it was; the game runs on them.
+TEST_F(EditorRoundTrip, CancelledFacilityAndWeaponWindowsChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     ASSERT_NO_FATAL_FAILURE(StartEditor());
-    ScreenDriver& screen = *driver;
 
     for (const auto& [item, entry, caption, png] :
          {std::tuple<std::string, std::string, std::string, std::string>{"FACILITY", "Airfield", "Facility Annex Entry", "editor/facility"},
@@ -639,7 +646,19 @@ TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
         ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", caption));
     }
 
-    // The country tree: Northland, its Kestrel class, the unit D101; read back and cancelled.
+    ASSERT_NO_FATAL_FAILURE(SaveAgainPlayAndCompare(before));
+}
+
+// The country tree: the country, class and unit windows open one over the other and read back, and
+// cancel. SAVE ANNEXES writes the lists again, every record as it was; the game runs on them.
+TEST_F(EditorRoundTrip, CancelledCountryTreeChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
+    // Northland, its Kestrel class, the unit D101; read back and cancelled.
     {
         std::vector<TextLine> menu, lines;
         screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Edit Country"), &menu);
@@ -667,11 +686,7 @@ TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
         ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Edit Class"));
     }
 
-    // The save writes ship.dat anew (taken away first: the bytes it writes are the ones it read).
-    std::filesystem::remove(folder.Dir() + "ANNEX/ship.dat");
-    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", ""));
-    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    EXPECT_EQ(OtherListsBytes(), before);
+    ASSERT_NO_FATAL_FAILURE(SaveAgainPlayAndCompare(before));
 }
 
 TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
