@@ -332,18 +332,15 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
-// Edit Entry, COMM: the data link's flags and range, &Ok. Edit Entry, SENSOR: the air search radar's
-// search band and maximum altitude, &Next to the following sensor, &Cancel there. Saved, the game runs
-// on it and reads those members changed.
-TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
+// Edit Entry, COMM: the data link's flags and range, &Ok. Saved, the game runs on it and reads those
+// members changed.
+TEST_F(EditorRoundTrip, EditsADataLinkTheGameLoads)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     ASSERT_NE(CommAnnex->Find(id::kLink11), nullptr);
-    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
     const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
-    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
-    const std::string sensorsBefore = folder.Read("ANNEX/sensor.dat");
+    const std::string commsBefore = folder.Read("ANNEX/comm.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
     ScreenDriver& screen = *driver;
 
@@ -360,11 +357,35 @@ TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
     text = screen.Screen(ScreenDriver::Lacks("Comm Annex Entry"));
     ASSERT_EQ(text.find("Comm Annex Entry"), std::string::npos) << text;
 
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("comm.dat", commsBefore));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    AnnexComm* link = CommAnnex->Find(id::kLink11);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
+    EXPECT_EQ(link->range, 450u);
+    // Only those members changed: put them back and every list reads as before.
+    link->commFlags = linkBefore.commFlags;
+    link->range = linkBefore.range;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Edit Entry, SENSOR: the air search radar's search band and maximum altitude, &Next to the following
+// sensor, &Cancel there. Saved, the game runs on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsARadarWhoseNextCommitsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
+    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
+    const std::string sensorsBefore = folder.Read("ANNEX/sensor.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
     // The air search radar: "B Band" added to its search bands, maximum altitude 30000 -> 3200.5;
     // &Next commits it and opens the next sensor by name.
     ASSERT_NO_FATAL_FAILURE(OpenEntry("SENSOR", "3D air search radar", "Sensor Annex Entry"));
-    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
-    text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
+    std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
     EXPECT_NE(text.find("3D air search radar"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor"));
     ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "B Band"));
@@ -383,17 +404,11 @@ TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
 
     ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("sensor.dat", sensorsBefore));
     ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    AnnexComm* link = CommAnnex->Find(id::kLink11);
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
-    EXPECT_EQ(link->range, 450u);
     AnnexSensor* radar = SensorAnnex->Find(id::kAirSearchRadar);
     ASSERT_NE(radar, nullptr);
     EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
     EXPECT_EQ(radar->maxAltitude, 3200.5);
     // Only those members changed: put them back and every list reads as before.
-    link->commFlags = linkBefore.commFlags;
-    link->range = linkBefore.range;
     radar->searchFrequencies = radarBefore.searchFrequencies;
     radar->maxAltitude = radarBefore.maxAltitude;
     EXPECT_EQ(OtherListsBytes(), before);
