@@ -219,14 +219,12 @@ protected:
 };
 
 // Edit Entry, FUEL RECORD: a letter jump to the diesel tank, &Ok; its fuel type and capacity changed,
-// &Ok. Add Country: a typed name, &Ok. Saved, the game runs on it and reads those members changed.
-TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
+// &Ok. Saved, the game runs on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsAFuelRecordTheGameLoads)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     const std::size_t fuelCount = FuelAnnex->Count();
-    const std::uint16_t newCountryId = CountryAnnex.NextFreeId();
-    ASSERT_NE(newCountryId, 0);
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
     const std::string fuelBefore = folder.Read("ANNEX/fuel.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
@@ -284,6 +282,33 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Fuel Storage Edit"));
     ASSERT_EQ(text.find("Fuel Storage Edit"), std::string::npos) << text;
 
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("fuel.dat", fuelBefore, "", "editor/saved"));
+    // The database editor's log is named by its short name.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
+
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
+    ASSERT_NE(diesel, nullptr);
+    EXPECT_EQ(diesel->fuelKind, 3u);
+    EXPECT_EQ(diesel->capacity, 1234u);
+    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
+    // Only those changed: every other list reads as before.
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Countries, Add Country: a typed name, &Ok. Saved, the game runs on it and reads the new country.
+TEST_F(EditorRoundTrip, AddsACountryTheGameLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    const std::uint16_t newCountryId = CountryAnnex.NextFreeId();
+    ASSERT_NE(newCountryId, 0);
+    const std::string countriesBefore = folder.Read("ANNEX/country.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+    std::vector<TextLine> lines;
+    std::string text;
+
     // Countries, Add Country: "New Country" retyped as "Eastmark", &Ok.
     {
         std::vector<TextLine> menu;
@@ -314,20 +339,12 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Country Name"));
     ASSERT_EQ(text.find("Country Name"), std::string::npos) << text;
 
-    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("fuel.dat", fuelBefore, "", "editor/saved"));
-    // The database editor's log is named by its short name.
-    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
-
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("country.dat", countriesBefore));
     ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
-    ASSERT_NE(diesel, nullptr);
-    EXPECT_EQ(diesel->fuelKind, 3u);
-    EXPECT_EQ(diesel->capacity, 1234u);
-    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
     const Country* added = CountryAnnex.Find(newCountryId);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->name, "Eastmark");
-    // Only those changed: the country taken out, every other list reads as before.
+    // Only that changed: the country taken out, every other list reads as before.
     EXPECT_TRUE(CountryAnnex.Remove(newCountryId));
     EXPECT_EQ(OtherListsBytes(), before);
 }
