@@ -64,20 +64,11 @@ protected:
     {
         WorldFixture::SetUp();
         std::error_code ec;
-        if (testing::UnitTest::GetInstance()->current_test_info()->name() == std::string(kFirstLeg))
+        if (testing::UnitTest::GetInstance()->current_test_info()->name() == firstLeg)
             std::filesystem::remove_all(folder.Dir(), ec);
         if (!std::filesystem::exists(folder.Dir() + "SCENARIO/Sample.SCN")) {
-            programdata::IniKeys keys;
-            keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\nVCROut=ON\n";
-            ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-            std::string error;
-            const std::string scenarios = folder.Dir() + "SCENARIO/";
-            // Four game hours: at a minute a second the steps before the top compression have time to spare.
-            ASSERT_FALSE(
-                sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
-                << error;
-            ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
-            ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
+            WriteFolder();
+            if (HasFatalFailure()) return;
             // The viewer beside the game.
             std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
         }
@@ -97,6 +88,21 @@ protected:
         ::dlclose(lib);
         server = std::make_unique<XvfbServer>();
     }
+    /// The program folder with its scenarios and the sample battle set: no staff boxes, the sample four
+    /// game hours long (at a minute a second the steps before the top compression have time to spare).
+    virtual void WriteFolder()
+    {
+        programdata::IniKeys keys;
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\nVCROut=ON\n";
+        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+        std::string error;
+        const std::string scenarios = folder.Dir() + "SCENARIO/";
+        ASSERT_FALSE(
+            sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
+            << error;
+        ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+        ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
+    }
     void TearDown() override
     {
         driver.reset();
@@ -107,7 +113,7 @@ protected:
         for (const auto& [name, value] : keptEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
         labels.reset();
         // The last leg leaves no folder behind, unless for a look at what failed.
-        if (testing::UnitTest::GetInstance()->current_test_info()->name() == std::string(kLastLeg) && !HasFailure()) {
+        if (testing::UnitTest::GetInstance()->current_test_info()->name() == lastLeg && !HasFailure()) {
             std::error_code ec;
             std::filesystem::remove_all(folder.Dir(), ec);
         }
@@ -138,11 +144,11 @@ protected:
         }
         return {-1, -1};
     }
-    /// The screen as a PNG under screens/play-through/, and no label of it drawn cut (the game's own
+    /// The screen as a PNG under screens/<shots>, and no label of it drawn cut (the game's own
     /// label log, which names the window and the text, has nothing new).
     void Shot(const std::string& name)
     {
-        EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name));
+        EXPECT_TRUE(reader->SaveScreenshot(window, shots + name));
         const std::string cut = labels->Cut();
         EXPECT_EQ(cut.size(), cutSeen) << "labels drawn cut by " << name << ":\n" << cut.substr(std::min(cutSeen, cut.size()));
         cutSeen = cut.size();
@@ -306,6 +312,33 @@ protected:
             driver->Screen(ScreenDriver::Lacks(item), std::chrono::seconds(10));
         }
     }
+    /// Game > Save As, the name typed over the field's pattern, Ok: SCENARIO/<name>.SAV written. The
+    /// requester is shot as `shot`.
+    void SaveAs(const std::string& name, const std::string& shot)
+    {
+        if (!driver->ChooseMenuItem("Game", "Save As")) {
+            Shot("save-as-missing");
+            FAIL() << "no Save As in the Game pull-down: " << driver->Screen(ScreenDriver::Has("Save As"), std::chrono::seconds(1));
+        }
+        std::vector<TextLine> saveLines;
+        const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
+        Shot(shot);
+        ASSERT_NE(saving.find("Save Game As"), std::string::npos) << saving;
+        // The name field holds the pattern; without it read back the field is the current one.
+        const auto [nx, ny] = ScreenDriver::Find(saveLines, "*.SAV");
+        if (nx >= 0) driver->Click(nx + 8, ny);
+        std::vector<std::string> keys{"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"};
+        for (const char c : name) keys.emplace_back(1, c);
+        driver->Keys(keys);
+        const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
+        const auto [sx, sy] = ScreenDriver::Find(saveLines, "Ok", titleAt);
+        ASSERT_GE(sx, 0) << saving;
+        driver->Click(sx + 4, sy);
+        driver->Screen(ScreenDriver::Lacks("Save Game As"));
+        const std::string saved = folder.Dir() + "SCENARIO/" + name + ".SAV";
+        for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(std::filesystem::exists(saved)) << folder.Read("stderr.txt");
+    }
     /// The recordings in the scenario folder.
     std::set<std::string> Recordings() const
     {
@@ -315,13 +348,13 @@ protected:
             if (e.path().extension() == ".VCR") names.insert(e.path().filename().string());
         return names;
     }
-    /// The game started on the first leg's saved game: the side is Blue's already, so no side choice; the
+    /// The game started on a saved game (the first leg's): the side is Blue's already, so no side choice; the
     /// map with the status bar and message log as they were saved.
-    void OpenSave()
+    void OpenSave(const std::string& name = "play1")
     {
-        ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/play1.SAV")) << "no saved game in " << folder.Dir()
-                                                                                  << ": run the legs in order from the first";
-        Start({"play1.SAV"});
+        ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/" + name + ".SAV"))
+            << "no saved game " << name << " in " << folder.Dir() << ": run the legs in order from the first";
+        Start({name + ".SAV"});
         ASSERT_FALSE(HasFatalFailure());
         const std::string playing = driver->Screen([](const std::string& t) {
             return t.find("Done Loading Scenario.") != std::string::npos && t.find("Compression:") != std::string::npos;
@@ -349,6 +382,10 @@ protected:
     }
 
     LegsFolder folder;
+    /// The first leg makes the folder afresh; the last leaves none behind when it passes.
+    std::string firstLeg = kFirstLeg, lastLeg = kLastLeg;
+    /// The screen shots' folder under screens/.
+    std::string shots = "play-through/";
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;

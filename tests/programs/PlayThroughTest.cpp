@@ -47,26 +47,8 @@ TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
     driver->Screen(ScreenDriver::Lacks("the task group through"));
 
     // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
-    if (!driver->ChooseMenuItem("Game", "Save As")) {
-        Shot("save-as-missing");
-        FAIL() << "no Save As in the Game pull-down: " << driver->Screen(ScreenDriver::Has("Save As"), std::chrono::seconds(1));
-    }
-    std::vector<TextLine> saveLines;
-    const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
-    Shot("11-save-as");
-    ASSERT_NE(saving.find("Save Game As"), std::string::npos) << saving;
-    // The name field holds the pattern; without it read back the field is the current one.
-    const auto [nx, ny] = ScreenDriver::Find(saveLines, "*.SAV");
-    if (nx >= 0) driver->Click(nx + 8, ny);
-    driver->Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "p", "l", "a", "y", "1"});
-    const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
-    const auto [sx2, sy2] = ScreenDriver::Find(saveLines, "Ok", titleAt);
-    ASSERT_GE(sx2, 0) << saving;
-    driver->Click(sx2 + 4, sy2);
-    driver->Screen(ScreenDriver::Lacks("Save Game As"));
-    const std::string saved = folder.Dir() + "SCENARIO/play1.SAV";
-    for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(saved)) << folder.Read("stderr.txt");
+    SaveAs("play1", "11-save-as");
+    ASSERT_FALSE(HasFatalFailure());
     {
         const std::string bytes = folder.Read("SCENARIO/play1.SAV");
         ByteReader r(bytes);
