@@ -391,7 +391,8 @@ TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
 }
 
 // Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from the annex list, and the bar
-// whole again once its window closed. Saved, the game runs on it and reads those members changed.
+// and the message log's border whole again once its window closed. Saved, the game runs on it and
+// reads those members changed.
 TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
@@ -403,6 +404,11 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
     const std::string propulsionBefore = folder.Read("ANNEX/propuls.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
     ScreenDriver& screen = *driver;
+    // The message log's top border (rows 642 to 646: its outlines and the band above the
+    // title), as drawn at the start; in front then, so its colours may differ later.
+    const ScreenDriver::Box logBorder{0, 642, kWidth, 5};
+    const std::vector<Rgb> border = screen.Pixels(logBorder);
+    ASSERT_FALSE(border.empty());
 
     // The diesels: band 1's speed at "Full" typed as 13.9 (whole knots stored).
     ASSERT_NO_FATAL_FAILURE(OpenEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry"));
@@ -447,6 +453,9 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
     ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Ok"));
     text = screen.Screen(ScreenDriver::Lacks("Facility Annex List"));
     ASSERT_EQ(text.find("Facility Annex List"), std::string::npos) << text;
+    // The closed window covered the message log: nothing of it stays in the log's border.
+    const auto sameFrame = [&](const std::vector<Rgb>& read) { return ScreenDriver::SamePicture(read, border); };
+    EXPECT_TRUE(sameFrame(screen.PixelsOnce(logBorder, sameFrame)));
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-closed"));
 
     // The save's pull-down opens where the bar showed "Database" before: the closed installation

@@ -26,6 +26,7 @@
 #include "common/ByteReader.h"
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
+#include "gameui/ProgramPalettes.h"
 #include "common/ResourceLoader.h"
 #include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -24,19 +26,56 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// Xlib's own handler of a broken connection ends the process (the test, unreported). The readers'
+// displays are lost quietly instead; any other display (the library's screen in a test of the kit) goes
+// to the handler there was before.
+std::mutex g_readersLock;
+std::set<::Display*> g_readers;
+XIOErrorHandler g_before = nullptr;
+
+int OnBrokenConnection(::Display* d)
+{
+    {
+        std::lock_guard guard(g_readersLock);
+        if (g_readers.count(d) != 0) return 0;
+    }
+    return g_before ? g_before(d) : 0;
+}
+
+/// After the handler: returning keeps the process; the display's calls fail from here on.
+void OnLost(::Display*, void* lost)
+{
+    *static_cast<bool*>(lost) = true;
+}
+}  // namespace
+
 XWindowReader::XWindowReader() : m_display(XOpenDisplay(nullptr))
 {
+    if (!m_display) return;
+    std::lock_guard guard(g_readersLock);
+    g_readers.insert(D(m_display));
+    static const bool watching = [] {  // once a process, whoever set one before
+        g_before = XSetIOErrorHandler(OnBrokenConnection);
+        return true;
+    }();
+    (void)watching;
+    XSetIOErrorExitHandler(D(m_display), OnLost, &m_lost);
 }
 
 XWindowReader::~XWindowReader()
 {
-    if (m_display) XCloseDisplay(D(m_display));
+    if (!m_display) return;
+    // A lost display's connection is freed all the same (its calls no longer reach a server).
+    XCloseDisplay(D(m_display));
+    std::lock_guard guard(g_readersLock);
+    g_readers.erase(D(m_display));
 }
 
 unsigned long XWindowReader::FindWindow(const std::string& title, int width, int height, std::chrono::milliseconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (Connected() && std::chrono::steady_clock::now() < deadline) {
         if (const unsigned long w = Search(DefaultRootWindow(D(m_display)), title, width, height)) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -45,6 +84,7 @@ unsigned long XWindowReader::FindWindow(const std::string& title, int width, int
 
 unsigned long XWindowReader::Search(unsigned long w, const std::string& title, int width, int height)
 {
+    if (!Connected()) return 0;
     char* name = nullptr;
     if (XFetchName(D(m_display), w, &name) && name) {
         const bool named = title == name;
@@ -66,6 +106,7 @@ unsigned long XWindowReader::Search(unsigned long w, const std::string& title, i
 
 bool XWindowReader::Pixel(unsigned long w, int x, int y, Rgb& out)
 {
+    if (!Connected()) return false;
     XImage* image = XGetImage(D(m_display), w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return false;
     const unsigned long p = XGetPixel(image, 0, 0);
@@ -87,6 +128,7 @@ bool XWindowReader::WaitForColour(unsigned long w, int x, int y, Rgb want, Rgb& 
 
 void XWindowReader::SendDeleteWindow(unsigned long w)
 {
+    if (!Connected()) return;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
@@ -100,6 +142,7 @@ void XWindowReader::SendDeleteWindow(unsigned long w)
 
 bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
 {
+    if (!Connected()) return false;
     XWindowAttributes a{};
     if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
     XImage* image = XGetImage(D(m_display), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
