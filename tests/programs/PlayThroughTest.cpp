@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "Arena/EditorBuild.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
 #include "Arena/ScenarioHeader.h"
 #include "common/ByteReader.h"
 #include "common/IniFile.h"
@@ -48,7 +50,9 @@
 #include "support/RunCommand.h"
 #include "support/SampleWorld.h"
 #include "support/ScreenDriver.h"
+#include "support/SampleFixture.h"
 #include "support/TempFolder.h"
+#include "support/UICallLog.h"
 #include "support/WorldFixture.h"
 #include "uikit/XWindowReader.h"
 #include "uikit/XvfbServer.h"
@@ -732,9 +736,10 @@ TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
 // own, made afresh and left behind only when it fails.
 class SkirmishPlay : public PlayThrough {
 protected:
+    explicit SkirmishPlay(const char* own = "play-skirmish/") : ownFolder(own) {}
     void SetUp() override
     {
-        folder.dir = std::filesystem::current_path().string() + "/play-skirmish/";
+        folder.dir = std::filesystem::current_path().string() + "/" + ownFolder;
         std::error_code ec;
         std::filesystem::remove_all(folder.Dir(), ec);
         PlayThrough::SetUp();
@@ -746,6 +751,7 @@ protected:
         std::error_code ec;
         if (!keep) std::filesystem::remove_all(folder.Dir(), ec);
     }
+    const char* ownFolder;
 };
 
 TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
@@ -781,6 +787,156 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
     EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
     Shot("skirmish-04-evaluation");
+}
+
+
+// Halyard's missiles leave on screen: the skirmish saved by the test just before Halyard fires, the game
+// started on the save as `tools/play` starts a game (animations on, the window kept after it played), the
+// clock run: the launch's burst plays in the animation window and its last frame stays; the unit board
+// shows Halyard's mission, target, task and light. In a folder of its own, made afresh and left behind
+// only when it fails.
+class LaunchAnimationPlay : public SkirmishPlay {
+protected:
+    LaunchAnimationPlay() : SkirmishPlay("play-launch/") {}
+    /// The game's after-action logs so far.
+    std::string AfterActionLog() const
+    {
+        std::string all;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO/AALogs", ec))
+            all += e.path().filename().string() + ":\n" + ReadAll(e.path().string());
+        return all;
+    }
+};
+
+/// The last frame of an animation file the game plays (one plain copy of the picture a frame, the
+/// palette in the first): its pixels and palette, empty when the file is not of that form.
+struct LastFrame {
+    int width = 0, height = 0;
+    std::string pixels;
+    std::vector<Rgb> palette;
+    explicit LastFrame(const std::string& bytes)
+    {
+        ByteReader r(bytes);
+        r.u32();
+        if (r.u16() != 0xAF12) return;
+        const int frames = r.u16(), w = r.u16(), h = r.u16();
+        r.bytes(128 - 12);
+        std::string last;
+        for (int k = 0; k < frames && r.ok(); ++k) {
+            r.u32();  // the frame's size: its chunks are read one by one
+            r.u16();
+            const int chunks = r.u16();
+            r.bytes(8);
+            for (int c = 0; c < chunks && r.ok(); ++c) {
+                const std::uint32_t chunkSize = r.u32();
+                const std::uint16_t type = r.u16();
+                if (chunkSize < 6) return;
+                const std::string data(r.bytes(chunkSize - 6));
+                if (type == 16) last = data;
+                if (type == 4 && data.size() >= 4 + 768)
+                    for (int i = 0; i < 256; ++i)
+                        palette.push_back({static_cast<std::uint8_t>(data[4 + 3 * i]), static_cast<std::uint8_t>(data[5 + 3 * i]),
+                                           static_cast<std::uint8_t>(data[6 + 3 * i])});
+            }
+        }
+        if (!r.ok() || palette.size() != 256 || last.size() != static_cast<std::size_t>(w) * h) return;
+        width = w, height = h, pixels = std::move(last);
+    }
+    /// The colour at (x, y) as the screen shows it (six bits a channel).
+    Rgb At(int x, int y) const
+    {
+        const Rgb c = palette[static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x])];
+        auto six = [](int v) { return (v >> 2) * 255 / 63; };
+        return {six(c.r), six(c.g), six(c.b)};
+    }
+};
+
+TEST_F(LaunchAnimationPlay, HalyardsMissileLaunchPlaysTheBurstAndTheBoardShowsItsMission)
+{
+    // The save: the skirmish played here through its first tick, Halyard's attack ordered but not fired,
+    // saved where the clock is next (a save in the middle of a tick goes on with its phases as it loads).
+    const std::string scenarios = folder.Dir() + "SCENARIO/";
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+    sample::InstallSampleDatabase();
+    {
+        UICallLog calls;
+        ASSERT_TRUE(LoadScenarioFile(scenarios + "Skirmish.SCN")) << (errors.empty() ? "" : errors.back());
+        Session* s = CurrentSession();
+        s->arena->SetTimeCompression(15);
+        std::uint32_t now_ms = 1000;
+        for (int i = 0; i < 10000 && s->arena->GetPhase() != Arena::kClock; ++i) s->Cycle(now_ms += 250);
+        ASSERT_EQ(s->arena->GetPhase(), Arena::kClock);
+        for (const UICallRecord& r : calls.Calls()) ASSERT_NE(r.call, UICall::WeaponAnimation) << "nothing fired before the save";
+        ASSERT_TRUE(SaveCurrentGame(scenarios + "Launch.scn"));
+    }
+    sample::RemoveSample();
+    ASSERT_TRUE(std::filesystem::exists(scenarios + "Launch.SAV"));
+    const LastFrame burst(folder.Read("ANIM/burst.flc"));
+    ASSERT_GT(burst.width, 0) << "the burst's frames";
+    // The picture stands inside the window, under its title bar, where the windows' redraws leave it.
+    ASSERT_LE(burst.width, 164 - 2 - 1);
+    ASSERT_LE(burst.height, 139 - 19 - 1);
+
+    // The after-action log on, as in the sample's folder. The animation window kept after it played
+    // ("AnimationPersist"), where by default the next redraw of the maps takes it away.
+    std::filesystem::create_directories(folder.Dir() + "options");
+    std::ofstream(folder.Dir() + "options/AALog.opt");
+    std::ofstream(folder.Dir() + "orvanel3.ini", std::ios::app) << "AnimationPersist=ON\n";
+    Start({"Launch.SAV"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string loaded = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
+    ASSERT_NE(loaded.find("Done Loading Scenario."), std::string::npos) << loaded << folder.Read("stderr.txt");
+
+    // F12 runs the clock: Halyard fires and the burst plays in the animation window, whose picture (two
+    // pixels in from its left edge, under its title bar) ends on the burst's last frame. The world's ticks
+    // go on while the clock stands, so the launch may come before the key; nothing is clicked before the
+    // window is read (a click on the map brings the map in front of it).
+    driver->Keys({"F12"});
+    const int left = 50 + 2, top = 50 + 19;
+    int matching = 0, points = 0;
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        matching = points = 0;
+        for (int y = 2; y < burst.height; y += 7)
+            for (int x = 2; x < burst.width; x += 7) {
+                ++points;
+                Rgb seen{};
+                const Rgb want = burst.At(x, y);
+                if (reader->Pixel(window, left + x, top + y, seen) && std::abs(seen.r - want.r) <= 8 && std::abs(seen.g - want.g) <= 8 &&
+                    std::abs(seen.b - want.b) <= 8)
+                    ++matching;
+            }
+    } while (matching * 10 < points * 9 && std::chrono::steady_clock::now() < by && game->Running());
+    Shot("launch-01-burst");
+    EXPECT_GE(matching * 10, points * 9) << "the burst's last frame in the animation window: " << matching << " of " << points
+                                         << " points\n"
+                                         << AfterActionLog() << folder.Read("stderr.txt");
+    EXPECT_NE(AfterActionLog().find("D002  Halyard firing"), std::string::npos) << AfterActionLog();
+
+    // Halyard's board as the clock runs: its mission, the mission's target, the task and the daylight off Haiti.
+    std::string board;
+    for (int attempt = 0; attempt < 3 && board.find("Mission: Corvina Strike") == std::string::npos; ++attempt) {
+        driver->Click(150, 35);
+        driver->Keys({"space"});
+        if (!driver->ChooseMenuItem("Window", "Unit Status")) continue;
+        board = driver->Screen(ScreenDriver::Has("Mission: Corvina Strike"), std::chrono::seconds(20));
+    }
+    EXPECT_NE(board.find("Name: Halyard"), std::string::npos) << board;
+    EXPECT_NE(board.find("Mission: Corvina Strike"), std::string::npos) << board;
+    EXPECT_TRUE(std::regex_search(board, std::regex("Target: [0-9A-Z]*- ?Corvina"))) << board;
+    EXPECT_TRUE(std::regex_search(board, std::regex("Task: [A-Z][a-z]"))) << board;
+    EXPECT_NE(board.find("Light: Daylight"), std::string::npos) << board;
+    Shot("launch-02-board");
+    // The animation window alone, as a PNG of its own.
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels, shown;
+    ASSERT_TRUE(reader->Capture(window, width, height, pixels));
+    for (int y = 50; y < 50 + 139 && y < height; ++y)
+        for (int x = 50; x < 50 + 164 && x < width; ++x) shown.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+    EXPECT_TRUE(WritePng(ScreensFolder() + "/play-through/launch-03-animation-window.png", 164, 139, shown));
 }
 
 }  // namespace
