@@ -54,6 +54,7 @@
 #include "gameui/ProgramPalettes.h"
 #include "platform/Com.h"
 #include "platform/Paths.h"
+#include "uikit/DisplayLoss.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIEventManager.h"
@@ -89,6 +90,8 @@ void Tell(const std::string& text)
 }
 
 constexpr const char* kNoDisplayReason = "the display could not be opened (is DISPLAY set? without one: xvfb-run)";
+
+static_assert(kLostDisplayExit == kExitNoDisplay, "a display lost is a display missing");
 
 /// Without an X display nothing else the start misses (a mouse, a screen mode) is the reason.
 void StopIfNoDisplay()
@@ -217,7 +220,14 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     program.keyboardLog = (options.flags & CommandLineOptions::kKeyboardLog) != 0;
     IniResult ini;
     IniServices services;
-    services.startGameLibrary = [] { StartShellGameLibrary(g_logName); };
+    services.startGameLibrary = [] {
+        // A display lost later ends the process at once: the log says why first.
+        SetLostDisplayWords([] {
+            Tell("the display was lost (its X server ended or the connection to it broke)");
+            Logger::WriteOutAll();
+        });
+        StartShellGameLibrary(g_logName);
+    };
     services.animationsAlwaysOff = identity.animationsAlwaysOff;
     services.readProgramKeys = identity.readProgramKeys;
     services.createResourceLoader = [](IniFile& file, const std::string& sections) {

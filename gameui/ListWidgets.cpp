@@ -11,8 +11,6 @@
 
 namespace {
 int CellWidth() { return Kit().display ? std::max(Kit().display->cellWidth, 1) : 8; }
-// Pixels of a row list's height outside its rows (its border).
-constexpr int kRowListFrame = 2;
 
 int ByText(UI_ELEMENT* a, UI_ELEMENT* b)
 {
@@ -79,11 +77,7 @@ int ScanList::HandleEvent(UI_EVENT& event)
 UIW_VT_LIST* MakeRowList(int left, int top, int width, int height)
 {
     auto* list = new UIW_VT_LIST(left, top, width, height, nullptr, WNF_NO_WRAP, 0);
-    // Whole rows only: a row the bottom edge cuts through shows its text cut.
-    if (UI_DISPLAY* d = Kit().display) {
-        const int row = d->TextHeight("M", 0, list->fontId) + d->preSpace + d->postSpace;
-        if (row > 0 && height - kRowListFrame >= row) height = kRowListFrame + (height - kRowListFrame) / row * row;
-    }
+    list->wholeRows = true;
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
     list->statusFlags |= WOS_GRAPHICS;
     list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));

@@ -25,7 +25,8 @@ public:
     UI_WINDOW_OBJECT* EntryFor(int key) const;
 };
 
-/// A bordered list at that place with a vertical scroll bar, its height cut down to whole rows.
+/// A bordered list at that place with a vertical scroll bar, showing whole rows only (its height cut
+/// down to them when it is created).
 UIW_VT_LIST* MakeRowList(int left, int top, int width, int height);
 /// Appends a row: the text left-aligned and drawn flat (a raised face would cover the text's lowest
 /// pixels), `data` the caller's value, `code` the button's value (0 and no callback: an inert line).

@@ -188,16 +188,15 @@ int UIW_BORDER::HandleEvent(UI_EVENT& event)
     }
 }
 
-int UIW_BORDER::Draw(const UI_EVENT& event, int code)
+int UIW_BORDER::Draw(const UI_EVENT&, int code)
 {
     UI_DISPLAY* d = Display();
     UIW_WINDOW* w = Window(*this);
     if (!d || !w) return 0;
     if ((w->statusFlags & WOS_MAXIMIZED) && (w->advancedFlags & WOAF_MDI_OBJECT)) return 0;
+    // A -203 over the whole window draws the frame too: it comes when a window that covered this one
+    // closes, or on a redisplay of the screen, and nothing else repaints the bands.
     const UI_REGION& win = w->screenRegion;
-    if (code == -203 && event.region.left <= win.left && event.region.top <= win.top && event.region.right >= win.right &&
-        event.region.bottom >= win.bottom)
-        return 0;
     const UI_REGION& own = screenRegion;
     const UI_PALETTE* outline = LookupPalette(2100, 0);
     d->DrawRectangle(screenId, win.left, win.top, win.right, win.bottom, outline, 1, false, false, &clipRegion);

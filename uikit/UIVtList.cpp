@@ -92,6 +92,19 @@ void UIW_VT_LIST::LayoutRows(int childEvent)
     }
 }
 
+bool UIW_VT_LIST::CutToWholeRows()
+{
+    UI_DISPLAY* d = Display();
+    if (!d || !(statusFlags & WOS_GRAPHICS)) return false;
+    const int row = d->TextHeight("M", screenId, fontId) + d->preSpace + d->postSpace;
+    const UI_REGION view = Client();
+    const int height = view.bottom - view.top + 1;
+    if (row <= 0 || height <= row) return false;
+    const int spare = height % row;
+    relativeRegion.bottom -= spare;
+    return spare != 0;
+}
+
 int UIW_VT_LIST::PageMove(bool down)
 {
     UI_WINDOW_OBJECT* current = Current();
@@ -199,7 +212,11 @@ int UIW_VT_LIST::Handle(UI_EVENT& event, int code, bool& keyboard)
         case -200:
         case -10: {
             clipList.DeleteAll();
-            const int result = UIW_WINDOW::HandleEvent(event);
+            int result = UIW_WINDOW::HandleEvent(event);
+            if (wholeRows && CutToWholeRows()) {
+                clipList.DeleteAll();
+                result = UIW_WINDOW::HandleEvent(event);
+            }
             LayoutRows(-10);
             return result;
         }

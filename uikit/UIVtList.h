@@ -19,8 +19,15 @@ public:
 
     bool IsTemporary() const { return advancedFlags & WOAF_TEMPORARY; }
 
+    /// Whole rows only: on Create the list's height is cut down until its view (inside its border,
+    /// beside a scroll bar) holds a whole number of rows. A height of cells or a window's leftover
+    /// holds a row and a sliver of the next, and the sliver shows the top of a text cut off.
+    bool wholeRows = false;
+
 private:
     int Handle(UI_EVENT& event, int code, bool& keyboardSelection);
+    /// Cuts the height a whole-rows list's view has beyond its last whole row; false when none.
+    bool CutToWholeRows();
     void LayoutRows(int childEvent);
     UI_REGION Client() const;
     int PageMove(bool down);

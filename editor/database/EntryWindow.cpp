@@ -38,29 +38,6 @@ void Redisplay(UI_WINDOW_OBJECT* o)
     o->HandleEvent(redisplay);
 }
 
-/// An entry window's list: its view holds whole rows. The tables give heights in cells, which hold
-/// a row and a sliver of the next, and the sliver showed the top of a text cut off.
-class EntryList : public UIW_VT_LIST {
-public:
-    using UIW_VT_LIST::UIW_VT_LIST;
-    int HandleEvent(UI_EVENT& event) override
-    {
-        int result = UIW_VT_LIST::HandleEvent(event);
-        if (event.type != UIEventCode::Create && event.type != UIEventCode::Create2) return result;
-        UI_DISPLAY* d = Display();
-        if (!d || !(statusFlags & WOS_GRAPHICS)) return result;
-        const int row = d->TextHeight("M", screenId, fontId) + d->preSpace + d->postSpace;
-        const UI_REGION view = clipList.First() ? clipList.First()->region : screenRegion;
-        const int height = view.bottom - view.top + 1;
-        if (row <= 0 || height <= row) return result;
-        if (const int spare = height % row) {
-            relativeRegion.bottom -= spare;
-            result = UIW_VT_LIST::HandleEvent(event);
-        }
-        return result;
-    }
-};
-
 void Log(const std::string& line)
 {
     if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << line << "\n";
@@ -180,7 +157,9 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
 {
     // Check lists take several selections: a single-selection list would clear the others on each tick.
     const std::uint16_t listFlags = buttonFlags == kCheckEntry ? (WNF_NO_WRAP | WNF_SELECT_MULTIPLE) : WNF_NO_WRAP;
-    auto* list = new EntryList(left, top, width, height, sorted ? ByText : nullptr, listFlags, 0);
+    auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, listFlags, 0);
+    // The tables give heights in cells, which hold a row and a sliver of the next.
+    list->wholeRows = true;
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;
     const DialogList& members = m_spec->lists[m_spec->order[item].second];

@@ -4,7 +4,8 @@
 // and the ship window keep their buttons on the screen and their captions whole; a double click on
 // the carrier opens it, its crew retyped, &Ok; Sanity Check shows its findings in the message log;
 // SAVE ANNEXES; exit. The game then runs the sample on the saved database, whose carrier has the new
-// crew. Writes screens/editor/journey-*.png.
+// crew. The closed ship window leaves nothing in the message log's border. Writes
+// screens/editor/journey-*.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,6 +96,11 @@ TEST_F(DatabaseEditorJourney, AShipEditedCheckedAndSavedIsWhatTheGameLoads)
     EXPECT_EQ(asked.find(".shp"), std::string::npos) << asked;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/journey-1-requester"));
     ASSERT_TRUE(screen.DismissStartRequester());
+    // The message log's top border (rows 642 to 646: its outlines and the band above the
+    // title), as drawn at the start; in front then, so its colours may differ later.
+    const ScreenDriver::Box logBorder{0, 642, kWidth, 5};
+    const std::vector<Rgb> border = screen.Pixels(logBorder);
+    ASSERT_FALSE(border.empty());
 
     // Edit Entry, SHIP: the select window, its buttons under the list and on the screen.
     Choose(screen, "Database", "Edit Entry");
@@ -150,6 +156,10 @@ TEST_F(DatabaseEditorJourney, AShipEditedCheckedAndSavedIsWhatTheGameLoads)
     ASSERT_GE(ox, 0);
     screen.Click(ox, oy, 8, kHeight - 40);
     ASSERT_EQ(screen.Screen(ScreenDriver::Lacks("Ship Annex Entry")).find("Ship Annex Entry"), std::string::npos);
+    // The closed window, which covered the log, leaves nothing of itself in the log's border.
+    const auto sameFrame = [&](const std::vector<Rgb>& read) { return ScreenDriver::SamePicture(read, border); };
+    EXPECT_TRUE(sameFrame(screen.PixelsOnce(logBorder, sameFrame)));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/journey-3-closed"));
 
     // Sanity Check: its count (and findings) in the message log.
     Choose(screen, "Database", "Sanity Check");

@@ -147,7 +147,7 @@ protected:
         for (std::size_t i = 0; i < 12; ++i) keys.push_back("BackSpace");
         keys.insert(keys.end(), typed.begin(), typed.end());
         keys.push_back("Tab");
-        driver->Keys(keys);
+        driver->KeyRun(keys);
     }
     void ClickWord(const std::vector<TextLine>& in, const std::string& word)
     {
@@ -264,7 +264,7 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
         const auto [cx, cy] = ScreenDriver::Find(lines, "900");
         ASSERT_GE(cx, 0);
         screen.Click(cx, cy);
-        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "2", "3", "4", "Tab"});
+        screen.KeyRun({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "2", "3", "4", "Tab"});
         text = screen.Screen(ScreenDriver::Has("1234"), std::chrono::seconds(10));
         EXPECT_NE(text.find("1234"), std::string::npos) << text;
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/fuel-edited"));
@@ -295,7 +295,7 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
         std::vector<std::string> keys{"End"};
         for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
         for (const char* k : {"E", "a", "s", "t", "m", "a", "r", "k", "Tab"}) keys.push_back(k);
-        screen.Keys(keys);
+        screen.KeyRun(keys);
         text = screen.Screen(ScreenDriver::Has("Eastmark"), std::chrono::seconds(10));
         EXPECT_NE(text.find("Eastmark"), std::string::npos) << text;
         const auto [ox, oy] = ScreenDriver::Find(lines, "Ok");
@@ -391,7 +391,8 @@ TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
 }
 
 // Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from the annex list, and the bar
-// whole again once its window closed. Saved, the game runs on it and reads those members changed.
+// and the message log's border whole again once its window closed. Saved, the game runs on it and
+// reads those members changed.
 TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
@@ -403,6 +404,11 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
     const std::string propulsionBefore = folder.Read("ANNEX/propuls.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
     ScreenDriver& screen = *driver;
+    // The message log's top border (rows 642 to 646: its outlines and the band above the
+    // title), as drawn at the start; in front then, so its colours may differ later.
+    const ScreenDriver::Box logBorder{0, 642, kWidth, 5};
+    const std::vector<Rgb> border = screen.Pixels(logBorder);
+    ASSERT_FALSE(border.empty());
 
     // The diesels: band 1's speed at "Full" typed as 13.9 (whole knots stored).
     ASSERT_NO_FATAL_FAILURE(OpenEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry"));
@@ -417,7 +423,7 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
         std::vector<std::string> keys{"End"};
         for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
         for (const char* k : {"1", "3", "period", "9", "Tab"}) keys.push_back(k);
-        screen.Keys(keys);
+        screen.KeyRun(keys);
     }
     std::string text = screen.Screen(ScreenDriver::Has("13.9"), std::chrono::seconds(10));
     EXPECT_NE(text.find("13.9"), std::string::npos) << text;
@@ -447,6 +453,9 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
     ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Ok"));
     text = screen.Screen(ScreenDriver::Lacks("Facility Annex List"));
     ASSERT_EQ(text.find("Facility Annex List"), std::string::npos) << text;
+    // The closed window covered the message log: nothing of it stays in the log's border.
+    const auto sameFrame = [&](const std::vector<Rgb>& read) { return ScreenDriver::SamePicture(read, border); };
+    EXPECT_TRUE(sameFrame(screen.PixelsOnce(logBorder, sameFrame)));
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-closed"));
 
     // The save's pull-down opens where the bar showed "Database" before: the closed installation
@@ -587,7 +596,7 @@ TEST_F(EditorRoundTrip, RenamesTheSubmarineWithNextAndCancelsThePlaneWindow)
         std::vector<std::string> keysTyped{"End"};
         for (int i = 0; i < 12; ++i) keysTyped.push_back("BackSpace");
         for (const char* k : {"G", "u", "d", "g", "e", "o", "n", "Tab"}) keysTyped.push_back(k);
-        screen.Keys(keysTyped);
+        screen.KeyRun(keysTyped);
         const std::string text = screen.Screen(ScreenDriver::Has("Gudgeon"), std::chrono::seconds(10));
         EXPECT_NE(text.find("Gudgeon"), std::string::npos) << text;
     }

@@ -409,3 +409,31 @@ TEST_F(ProgramTest, AnIdleStartScreenWaitsInsteadOfSpinning)
     EXPECT_LT(share, 0.10) << "of one core, in the main loop";
 }
 }  // namespace
+
+// The X server going away under the running program (its window with it) ends the program at once,
+// with the code of a missing display and the reason on standard error and in the debug log; nothing
+// of it is freed while it still draws (the sanitizers report nothing).
+TEST_F(ProgramTest, ALostDisplayEndsTheProgramWithSixAndSaysWhy)
+{
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir()));
+    const std::string shared = XEnvironment::server->Display();
+    auto own = std::make_unique<XvfbServer>("800x600x24");
+    ProgramRun run(folder.Dir(), {"-T"});
+    {
+        XWindowReader reader;
+        ASSERT_TRUE(reader.Connected());
+        EXPECT_NE(reader.FindWindow(kTitle, 640, 480, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)), 0u);
+    }
+    const auto deadline = Clock::now() + kPatience;
+    while (Log().find("Start screen opened.") == std::string::npos && Clock::now() < deadline && run.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run.Running()) << Err();
+    own.reset();
+    setenv("DISPLAY", shared.c_str(), 1);
+    EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 6) << Err();
+    const std::string reason = "the display was lost";
+    EXPECT_NE(Err().find(reason), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("Sanitizer"), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("runtime error"), std::string::npos) << Err();
+    ExpectInOrder(Log(), {"Start screen opened.", reason});
+}

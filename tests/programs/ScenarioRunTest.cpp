@@ -449,7 +449,8 @@ TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
 }
 
 // The skirmish fought with nobody giving orders: Halyard's strike mission fires at Corvina and sinks it,
-// Gonave Field's pair bombs Halyard, and Blue has won.
+// Gonave Field's pair comes for Halyard and meets its SAMs (its lookouts tell the Falcons for hostile), and
+// Blue has won.
 TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
 {
     std::string error;
@@ -462,13 +463,18 @@ TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
     for (const auto& [time, text] : log.entries)
         if (sunk == 0 && text == "F040  Corvina sunk.\n") sunk = time;
     // "D002  Halyard firing 3 x anti-ship missile at Corvina 1.", a missile's "Hit, warhead
-    // effectiveness 100%" on Corvina, "F040  Corvina sunk." well inside the hour, and the pair's bombs
-    // ("F043  Falcon firing 4 x 500 lb bomb at Halyard 1.").
+    // effectiveness 100%" on Corvina, "F040  Corvina sunk." well inside the hour; then the pair's run on
+    // Halyard: "Mission: Red:Gonave Strike waking up.", "D002  Halyard firing 2 x area SAM at Falcon 7.", a
+    // SAM's hit on a Falcon and "F049  Falcon lost." (before the SAMs, the pair's bombs sank Halyard
+    // unanswered: the Falcons stayed unidentified until they bombed).
     EXPECT_TRUE(has("^D002  Halyard firing [0-9]+ x anti-ship missile at Corvina")) << all;
     EXPECT_TRUE(has("^Weapon W[0-9]+  anti-ship missile attacking F040  Corvina\n(.*\n)*Hit, warhead effectiveness")) << all;
     EXPECT_GT(sunk, 0u) << all;
     EXPECT_LT(sunk, sample::kSkirmishEndTime / 2) << all;
-    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon firing [0-9]+ x 500 lb bomb at Halyard")) << all;
+    EXPECT_TRUE(has("^Mission: Red:Gonave Strike waking up\\.")) << all;
+    EXPECT_TRUE(has("^D002  Halyard firing [0-9]+ x area SAM at Falcon")) << all;
+    EXPECT_TRUE(has("^Weapon W[0-9]+  area SAM attacking F0[0-9]{2}  Falcon\n(.*\n)*Hit, warhead effectiveness")) << all;
+    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon lost\\.")) << all;
 
     std::ifstream in(folder.Path() / "skirmish" / "Skirmish001-Results.TXT", std::ios::binary);
     const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 // with the game's glyphs (tests/uikit/XWindowReader). Header only: a test using it links orvanel_xreader.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -84,6 +85,38 @@ public:
     }
     /// The whole window's text once `want` holds.
     std::string Screen(const Want& want, Clock::duration patience = kPatience) { return Text(Whole(), want, nullptr, patience); }
+    /// The box's pixels row by row from one read of the window; empty when it cannot be read.
+    std::vector<Rgb> Pixels(const Box& box)
+    {
+        std::vector<Rgb> all, in;
+        int width = 0, height = 0;
+        if (!m_reader.Capture(m_window, width, height, all)) return in;
+        for (int y = box.top; y < box.top + box.height && y < height; ++y)
+            for (int x = box.left; x < box.left + box.width && x < width; ++x) in.push_back(all[static_cast<std::size_t>(y) * width + x]);
+        return in;
+    }
+    /// The box's pixels once `want` holds for them (the last read when it never does).
+    std::vector<Rgb> PixelsOnce(const Box& box, const std::function<bool(const std::vector<Rgb>&)>& want,
+                                Clock::duration patience = std::chrono::seconds(10))
+    {
+        std::vector<Rgb> read;
+        for (const auto deadline = Clock::now() + patience; !want(read = Pixels(box)) && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return read;
+    }
+    /// Whether two reads show one picture, perhaps in other colours (a frame drawn for a window in
+    /// front, then behind): each colour of one stands for a single colour of the other.
+    static bool SamePicture(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+    {
+        if (a.size() != b.size()) return false;
+        auto key = [](const Rgb& c) { return (c.r << 16) | (c.g << 8) | c.b; };
+        std::map<int, int> there, back;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const int ka = key(a[i]), kb = key(b[i]);
+            if (there.emplace(ka, kb).first->second != kb || back.emplace(kb, ka).first->second != ka) return false;
+        }
+        return true;
+    }
 
     /// Each key in turn to the window (xdotool names: "Escape", "alt+F1", "Down"), a pause after each.
     void Keys(const std::vector<std::string>& keys)
@@ -92,6 +125,15 @@ public:
             RunCommand({"xdotool", "key", "--window", m_id, k});
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
+    }
+    /// A run of keys that one field takes in turn (End, BackSpaces, the new text, Tab), sent by one
+    /// xdotool call: the program buffers keys, so they need no pause between them; a pause after the last.
+    void KeyRun(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args{"xdotool", "key", "--window", m_id, "--delay", "30"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        RunCommand(args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     /// The text typed into the window, a pause after it.
     void Type(const std::string& text)

@@ -72,6 +72,32 @@ TEST_F(Decorations, MinimizeIsIdleWhileMaximized)
     EXPECT_EQ(events->QueuedCount(), 0);
 }
 
+// A window behind the front one is redrawn with a -203 over all of it when a window that covered it
+// closes, and on a whole-screen redisplay: its frame is drawn with it (the closed window's pixels stayed
+// in the border's bands, and a redisplay left them too). The frame's colours follow the window's state,
+// so the top band is read against the left band, which the same draw paints.
+TEST_F(Decorations, TheFrameIsDrawnAgainWhenTheWholeWindowIsRedrawnBehindTheFront)
+{
+    ProbeWindow* w = Decorated();
+    const int x = CenterX(border), y = w->screenRegion.top + 2;            // the top band, between the outlines
+    const int leftX = w->screenRegion.left + 2, leftY = CenterY(border);  // the left band
+    manager->AddWindow(new ProbeWindow(500, 400, 100, 60));               // in front, clear of it
+    auto* cover = new ProbeWindow(0, 0, 640, 480);
+    manager->AddWindow(cover);
+    const UI_PALETTE paint = Colour(12);
+    display->DrawRectangle(cover->screenId, 0, 0, 639, 479, &paint, 0, true);
+    ASSERT_EQ(BackPixel(x, y), 12);
+    manager->RemoveWindow(cover);
+    delete cover;
+    EXPECT_NE(BackPixel(x, y), 12);
+    EXPECT_EQ(BackPixel(x, y), BackPixel(leftX, leftY));
+    display->DrawRectangle(kScreenIdAll, 0, 0, 639, 479, &paint, 0, true);
+    UI_EVENT redisplay(UIEventCode::Redisplay);
+    manager->HandleEvent(redisplay);
+    EXPECT_NE(BackPixel(x, y), 12);
+    EXPECT_EQ(BackPixel(x, y), BackPixel(leftX, leftY));
+}
+
 TEST_F(Decorations, BorderMasksAndCornerSizing)
 {
     ProbeWindow* w = Decorated();

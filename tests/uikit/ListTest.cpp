@@ -133,6 +133,49 @@ TEST_F(Lists, TheLabelCheckTakesRowsOutOfViewAsScrolledAndARowShownInPartAsCut)
     EXPECT_GT(below, 4);
 }
 
+// A list of whole rows cuts its height when it is created until its view holds whole rows, beside a
+// scroll bar of its own region too, and keeps it when created again; a plain list keeps the height it
+// was given, and the label check finds the row its view's bottom runs through cut.
+TEST_F(Lists, AListOfWholeRowsIsCutDownToTheWholeRowsItsViewHolds)
+{
+    const int row = display->TextHeight("M", 0, 1) + display->preSpace + display->postSpace;
+    ASSERT_GT(row, 4);
+    struct Case {
+        bool wholeRows, bar;
+        int height;  // given
+        int kept;    // after Create
+        bool whole;  // every row it shows shows whole
+    };
+    const int sliver = 5 * row + 2 + row / 2;
+    // A view lower than one row is left as it is: cut down, it would show nothing.
+    for (const Case c : {Case{true, false, sliver, 5 * row + 2, true}, Case{true, true, sliver, 5 * row + 2, true},
+                         Case{true, false, 5 * row + 2, 5 * row + 2, true}, Case{true, false, row / 2, row / 2, false},
+                         Case{false, false, sliver, sliver, false}}) {
+        SCOPED_TRACE(testing::Message() << "whole rows " << c.wholeRows << ", bar " << c.bar << ", height " << c.height);
+        auto* list = new UIW_VT_LIST(10, 10, 150, c.height, nullptr, WNF_NO_WRAP, 0);
+        list->wholeRows = c.wholeRows;
+        list->statusFlags |= WOS_GRAPHICS;
+        list->relativeRegion = {10, 10, 159, 10 + c.height - 1};
+        if (c.bar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
+        for (int i = 0; i < 12; ++i) list->AddObject(new UIW_BUTTON(0, 0, 10, ("Row " + std::to_string(i)).c_str(), BTF_NO_3D, 0));
+        UIW_WINDOW* window = Show({list});
+        EXPECT_EQ(list->screenRegion.bottom - list->screenRegion.top + 1, c.kept);
+        const UI_REGION view = list->clipList.First()->region;
+        if (c.bar) {
+            EXPECT_LT(view.right, list->screenRegion.right - 4);  // the rows' part, left of the bar
+        }
+        if (c.whole) {
+            EXPECT_EQ((view.bottom - view.top + 1) % row, 0);
+        }
+        EXPECT_EQ(list->Count(), 12);
+        const std::vector<CutLabel> cut = CheckLabels(*window);
+        EXPECT_EQ(cut.empty(), c.whole) << Describe(cut);
+        UI_EVENT create(UIEventCode::Create);
+        list->HandleEvent(create);
+        EXPECT_EQ(list->screenRegion.bottom - list->screenRegion.top + 1, c.kept);
+    }
+}
+
 TEST_F(Lists, DropDownClosesOnEnterAndReportsTheRow)
 {
     auto* owner = new ListOwner;

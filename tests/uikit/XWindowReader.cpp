@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -24,19 +25,56 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// Xlib's own handler of a broken connection ends the process (the test, unreported). The readers'
+// displays are lost quietly instead; any other display (the library's screen in a test of the kit) goes
+// to the handler there was before.
+std::mutex g_readersLock;
+std::set<::Display*> g_readers;
+XIOErrorHandler g_before = nullptr;
+
+int OnBrokenConnection(::Display* d)
+{
+    {
+        std::lock_guard guard(g_readersLock);
+        if (g_readers.count(d) != 0) return 0;
+    }
+    return g_before ? g_before(d) : 0;
+}
+
+/// After the handler: returning keeps the process; the display's calls fail from here on.
+void OnLost(::Display*, void* lost)
+{
+    *static_cast<bool*>(lost) = true;
+}
+}  // namespace
+
 XWindowReader::XWindowReader() : m_display(XOpenDisplay(nullptr))
 {
+    if (!m_display) return;
+    std::lock_guard guard(g_readersLock);
+    g_readers.insert(D(m_display));
+    static const bool watching = [] {  // once a process, whoever set one before
+        g_before = XSetIOErrorHandler(OnBrokenConnection);
+        return true;
+    }();
+    (void)watching;
+    XSetIOErrorExitHandler(D(m_display), OnLost, &m_lost);
 }
 
 XWindowReader::~XWindowReader()
 {
-    if (m_display) XCloseDisplay(D(m_display));
+    if (!m_display) return;
+    // A lost display's connection is freed all the same (its calls no longer reach a server).
+    XCloseDisplay(D(m_display));
+    std::lock_guard guard(g_readersLock);
+    g_readers.erase(D(m_display));
 }
 
 unsigned long XWindowReader::FindWindow(const std::string& title, int width, int height, std::chrono::milliseconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (Connected() && std::chrono::steady_clock::now() < deadline) {
         if (const unsigned long w = Search(DefaultRootWindow(D(m_display)), title, width, height)) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -45,6 +83,7 @@ unsigned long XWindowReader::FindWindow(const std::string& title, int width, int
 
 unsigned long XWindowReader::Search(unsigned long w, const std::string& title, int width, int height)
 {
+    if (!Connected()) return 0;
     char* name = nullptr;
     if (XFetchName(D(m_display), w, &name) && name) {
         const bool named = title == name;
@@ -66,6 +105,7 @@ unsigned long XWindowReader::Search(unsigned long w, const std::string& title, i
 
 bool XWindowReader::Pixel(unsigned long w, int x, int y, Rgb& out)
 {
+    if (!Connected()) return false;
     XImage* image = XGetImage(D(m_display), w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return false;
     const unsigned long p = XGetPixel(image, 0, 0);
@@ -87,6 +127,7 @@ bool XWindowReader::WaitForColour(unsigned long w, int x, int y, Rgb want, Rgb& 
 
 void XWindowReader::SendDeleteWindow(unsigned long w)
 {
+    if (!Connected()) return;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
@@ -100,6 +141,7 @@ void XWindowReader::SendDeleteWindow(unsigned long w)
 
 bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
 {
+    if (!Connected()) return false;
     XWindowAttributes a{};
     if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
     XImage* image = XGetImage(D(m_display), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
@@ -171,14 +213,46 @@ std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top
 {
     std::vector<Rgb> box;
     if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
-    std::map<int, int> counts;
-    for (const Rgb& p : box) ++counts[(p.r << 16) | (p.g << 8) | p.b];
-    // Every colour, the most common too: a menu's ink may be the map's background around it.
+    // Each colour's pixel count and the rows it shows on, counted a run of like pixels at a time.
+    struct Seen {
+        int n = 0, top = 0, bottom = 0;
+    };
+    std::unordered_map<int, Seen> byColour;
+    for (int y = 0; y < height; ++y) {
+        const Rgb* row = box.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width;) {
+            const int colour = (row[x].r << 16) | (row[x].g << 8) | row[x].b;
+            int end = x + 1;
+            while (end < width && ((row[end].r << 16) | (row[end].g << 8) | row[end].b) == colour) ++end;
+            Seen& seen = byColour.try_emplace(colour, Seen{0, y, y}).first->second;
+            seen.n += end - x;
+            seen.bottom = y;
+            x = end;
+        }
+    }
+    std::vector<std::pair<int, Seen>> colours(byColour.begin(), byColour.end());
+    std::sort(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Every colour, the most common too: a menu's ink may be the map's background around it. An ink is
+    // read only on the band of rows where it (or a colour near enough to pass for it) shows, with a
+    // glyph's height either side: no glyph of it stands anywhere else, and the band reads as the box.
+    auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
     std::vector<TextLine> lines;
-    for (const auto& [colour, n] : counts) {
-        if (n < 8) continue;
+    std::vector<Rgb> band;
+    for (const auto& [colour, seen] : colours) {
+        if (seen.n < 8) continue;
         const Rgb ink{colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF};
-        for (TextLine& line : DecodeText(box, width, height, ink, ProgramGlyphs())) lines.push_back(std::move(line));
+        int first = seen.top, last = seen.bottom;
+        for (const auto& [other, where] : colours)
+            if (near(other >> 16, ink.r) && near((other >> 8) & 0xFF, ink.g) && near(other & 0xFF, ink.b)) {
+                first = std::min(first, where.top);
+                last = std::max(last, where.bottom);
+            }
+        const int from = std::max(0, first - 16), to = std::min(height, last + 17);
+        band.assign(box.begin() + static_cast<std::ptrdiff_t>(from) * width, box.begin() + static_cast<std::ptrdiff_t>(to) * width);
+        for (TextLine& line : DecodeText(band, width, to - from, ink, ProgramGlyphs())) {
+            line.y += from;
+            lines.push_back(std::move(line));
+        }
     }
     std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     Shift(lines, left, top);

@@ -36,13 +36,15 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
 /// The lines' texts alone, joined with line ends.
 std::string JoinedText(const std::vector<TextLine>& lines);
 
+/// A display that goes away under the reader (its server ended) leaves it unconnected: from then on it
+/// finds and reads nothing, and the test goes on to say so.
 class XWindowReader {
 public:
     XWindowReader();
     ~XWindowReader();
     XWindowReader(const XWindowReader&) = delete;
     XWindowReader& operator=(const XWindowReader&) = delete;
-    bool Connected() const { return m_display != nullptr; }
+    bool Connected() const { return m_display != nullptr && !m_lost; }
 
     /// The mapped window with that title and size (a window of an earlier test may linger); waits for it
     /// to appear. 0 when it does not.
@@ -68,4 +70,5 @@ public:
 private:
     unsigned long Search(unsigned long window, const std::string& title, int width, int height);
     void* m_display;
+    bool m_lost = false;  // set by Xlib's handler of the broken connection
 };

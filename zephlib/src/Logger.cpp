@@ -75,18 +75,20 @@ void WriteBlock(std::FILE* file, const std::string& text, bool textMode)
 /// At the end of the process, writes out what the loggers nobody released still have queued. The
 /// loggers themselves stay (threads still running may hold them); what they get from now on is dropped.
 struct LoggerExitFlush {
-    ~LoggerExitFlush()
-    {
-        std::vector<std::shared_ptr<Logger::Core>> cores;
-        {
-            ThreadSafe guard(TableLock());
-            for (const auto& entry : Table()) cores.push_back(entry.second->m_core);
-        }
-        for (const auto& core : cores) core->Stop();
-    }
+    ~LoggerExitFlush() { Logger::WriteOutAll(); }
 };
 namespace {
 LoggerExitFlush g_stopAtExit;
+}
+
+void Logger::WriteOutAll()
+{
+    std::vector<std::shared_ptr<Core>> cores;
+    {
+        ThreadSafe guard(TableLock());
+        for (const auto& entry : Table()) cores.push_back(entry.second->m_core);
+    }
+    for (const auto& core : cores) core->Stop();
 }
 
 std::uint32_t Logger::GetThreadContext() { return plat::CurrentThreadId(); }

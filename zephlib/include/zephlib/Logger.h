@@ -65,6 +65,9 @@ public:
     /// Writes everything queued, closes the file and forgets the logger ("" means "Orvanel.log").
     /// Statements still open on other threads are dropped when they end.
     static void Release(const std::string& name);
+    /// Writes out what every logger has queued and takes no more text (for a process about to end at
+    /// once, without its exit handlers); the loggers stay.
+    static void WriteOutAll();
     /// The calling thread's id.
     static std::uint32_t GetThreadContext();
 
