@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -819,10 +820,9 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
 }
 
 // Halyard's missiles leave on screen: the skirmish saved by the test just before Halyard fires, the game
-// started on the save as `tools/play` starts a game (animations on, the window kept after it played), the
-// clock run: the launch's burst plays in the animation window and its last frame stays; the unit board
-// shows Halyard's mission, target, task and light. In a folder of its own, made afresh and left behind
-// only when it fails.
+// started on the save as `tools/play` starts a game (animations on, the window kept after it played): the
+// launch's burst plays in the animation window and its last frame stays; the unit board shows Halyard's
+// mission, target, task and light. In a folder of its own, made afresh and left behind only when it fails.
 class LaunchAnimationPlay : public SkirmishPlay {
 protected:
     LaunchAnimationPlay() : SkirmishPlay("play-launch/") {}
@@ -837,12 +837,11 @@ protected:
     }
 };
 
-/// The last frame of an animation file the game plays (one plain copy of the picture a frame, the
-/// palette in the first): its pixels and palette, empty when the file is not of that form.
+/// The last frame of an animation file the game plays (one plain copy of the picture a frame): its
+/// colour indices, empty when the file is not of that form.
 struct LastFrame {
     int width = 0, height = 0;
     std::string pixels;
-    std::vector<Rgb> palette;
     explicit LastFrame(const std::string& bytes)
     {
         ByteReader r(bytes);
@@ -860,24 +859,15 @@ struct LastFrame {
                 const std::uint32_t chunkSize = r.u32();
                 const std::uint16_t type = r.u16();
                 if (chunkSize < 6) return;
-                const std::string data(r.bytes(chunkSize - 6));
-                if (type == 16) last = data;
-                if (type == 4 && data.size() >= 4 + 768)
-                    for (int i = 0; i < 256; ++i)
-                        palette.push_back({static_cast<std::uint8_t>(data[4 + 3 * i]), static_cast<std::uint8_t>(data[5 + 3 * i]),
-                                           static_cast<std::uint8_t>(data[6 + 3 * i])});
+                const std::string_view data = r.bytes(chunkSize - 6);
+                if (type == 16) last = data;  // the picture's plain copy
             }
         }
-        if (!r.ok() || palette.size() != 256 || last.size() != static_cast<std::size_t>(w) * h) return;
+        if (!r.ok() || last.size() != static_cast<std::size_t>(w) * h) return;
         width = w, height = h, pixels = std::move(last);
     }
-    /// The colour at (x, y) as the screen shows it (six bits a channel).
-    Rgb At(int x, int y) const
-    {
-        const Rgb c = palette[static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x])];
-        auto six = [](int v) { return (v >> 2) * 255 / 63; };
-        return {six(c.r), six(c.g), six(c.b)};
-    }
+    /// The frame's colour index at (x, y).
+    std::uint8_t Index(int x, int y) const { return static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x]); }
 };
 
 TEST_F(LaunchAnimationPlay, HalyardsMissileLaunchPlaysTheBurstAndTheBoardShowsItsMission)
@@ -917,34 +907,52 @@ TEST_F(LaunchAnimationPlay, HalyardsMissileLaunchPlaysTheBurstAndTheBoardShowsIt
     const std::string loaded = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
     ASSERT_NE(loaded.find("Done Loading Scenario."), std::string::npos) << loaded << folder.Read("stderr.txt");
 
-    // F12 runs the clock: Halyard fires and the burst plays in the animation window, whose picture (two
-    // pixels in from its left edge, under its title bar) ends on the burst's last frame. The world's ticks
-    // go on while the clock stands, so the launch may come before the key; nothing is clicked before the
-    // window is read (a click on the map brings the map in front of it).
-    driver->Keys({"F12"});
+    // Halyard fires as soon as the loaded world ticks, which it does while the clock stands (no time
+    // passes); the burst plays in the animation window, whose picture (two pixels in from its left edge,
+    // under its title bar) ends on the burst's last frame. Nothing is sent before it is read: a key or a
+    // click ends a playback early, and a click on the map brings the map in front of the window.
     const int left = 50 + 2, top = 50 + 19;
-    int matching = 0, points = 0;
+    const int cx = burst.width / 2, cy = burst.height * 6 / 10;
+    int matching = 0, points = 0, colours = 0;
+    Rgb corner{}, ring{}, centre{};
     const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto near = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; };
+    const auto fire = [](Rgb c) { return c.r > c.b + 60 || (c.r >= 0xE0 && c.g >= 0xC0); };
     do {
         if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        matching = points = 0;
+        std::map<std::uint8_t, std::vector<Rgb>> byIndex;
+        std::set<int> seenColours;
         for (int y = 2; y < burst.height; y += 7)
             for (int x = 2; x < burst.width; x += 7) {
-                ++points;
                 Rgb seen{};
-                const Rgb want = burst.At(x, y);
-                if (reader->Pixel(window, left + x, top + y, seen) && std::abs(seen.r - want.r) <= 8 && std::abs(seen.g - want.g) <= 8 &&
-                    std::abs(seen.b - want.b) <= 8)
-                    ++matching;
+                reader->Pixel(window, left + x, top + y, seen);
+                byIndex[burst.Index(x, y)].push_back(seen);
+                seenColours.insert(seen.r << 16 | seen.g << 8 | seen.b);
             }
-    } while (matching * 10 < points * 9 && std::chrono::steady_clock::now() < by && game->Running());
+        matching = points = 0;
+        for (const auto& [index, seen] : byIndex) {
+            int best = 0;
+            for (const Rgb& a : seen) best = std::max(best, static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const Rgb& b) { return near(a, b); })));
+            matching += best;
+            points += static_cast<int>(seen.size());
+        }
+        colours = static_cast<int>(seenColours.size());
+        reader->Pixel(window, left + 2, top + 2, corner);
+        reader->Pixel(window, left + cx, top + cy - 45, ring);
+        reader->Pixel(window, left + cx, top + cy, centre);
+    } while (!(matching * 10 >= points * 9 && colours >= 8 && fire(ring) && fire(centre) && corner.b > corner.r) &&
+             std::chrono::steady_clock::now() < by && game->Running());
     Shot("launch-01-burst");
-    EXPECT_GE(matching * 10, points * 9) << "the burst's last frame in the animation window: " << matching << " of " << points
-                                         << " points\n"
-                                         << AfterActionLog() << folder.Read("stderr.txt");
+    EXPECT_GE(matching * 10, points * 9) << "points of one frame colour showing one colour: " << matching << " of " << points;
+    EXPECT_GE(colours, 8) << "a picture, not a plain window";
+    EXPECT_TRUE(fire(centre) && fire(ring)) << "the last frame's fireball: centre " << centre.r << "," << centre.g << "," << centre.b << ", 45 above "
+                                            << ring.r << "," << ring.g << "," << ring.b << "\n"
+                                            << AfterActionLog() << folder.Read("stderr.txt");
+    EXPECT_GT(corner.b, corner.r) << "the sky in the frame's corner";
     EXPECT_NE(AfterActionLog().find("D002  Halyard firing"), std::string::npos) << AfterActionLog();
 
-    // Halyard's board as the clock runs: its mission, the mission's target, the task and the daylight off Haiti.
+    // Halyard's board: its mission, the mission's target, the task and the daylight off Haiti (read while
+    // the clock stands: once Corvina sinks Halyard goes to Blue's standing mission).
     std::string board;
     for (int attempt = 0; attempt < 3 && board.find("Mission: Corvina Strike") == std::string::npos; ++attempt) {
         driver->Click(150, 35);

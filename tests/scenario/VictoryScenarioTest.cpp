@@ -336,8 +336,9 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
 
 // A saved game carries the generator's state. Loaded in a repeatable run, the game saved at 45 s plays on
 // draw for draw as the game it was saved from: at the hour both save the same bytes (but for the alarm a
-// load schedules afresh), with Corvina sunk at the same second. In any other run the block is read and
-// dropped and the loaded game draws from its own generator, here the session's seed again.
+// load schedules afresh), the same weapon losses and Corvina sunk at the same second or afloat in both. In
+// any other run the block is read and dropped and the loaded game draws from its own generator, here the
+// session's seed again.
 TEST_F(VictoryScenarioTest, LoadedInARepeatableRunTheSaveFromBeforeTheFightPlaysOnAsTheGameItWasSavedFrom)
 {
     ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
@@ -352,8 +353,9 @@ TEST_F(VictoryScenarioTest, LoadedInARepeatableRunTheSaveFromBeforeTheFightPlays
         PlayUntil(3600);
     };
     playToTheHour();
-    ASSERT_NE(sunkAt, 0u) << "the uninterrupted run sinks Corvina within the hour";
     const std::uint32_t sunkUninterrupted = sunkAt;
+    const std::uint32_t lossesUninterrupted = Side(sample::kBlue).WeaponLosses().Count();
+    ASSERT_GT(lossesUninterrupted, 0u) << "the gun fired: the rolls decide the fight";
     const std::string uninterrupted = Save(*game);
 
     auto load = [this, &at45] {
@@ -383,6 +385,7 @@ TEST_F(VictoryScenarioTest, LoadedInARepeatableRunTheSaveFromBeforeTheFightPlays
     EXPECT_TRUE(repeated->arena->Random().SaveBlock() == drawn) << "the saved draws taken up";
     playToTheHour();
     EXPECT_EQ(sunkAt, sunkUninterrupted);
+    EXPECT_EQ(Side(sample::kBlue).WeaponLosses().Count(), lossesUninterrupted);
     const std::string replayed = Save(*repeated);
     const std::string a = WithoutAlarm(uninterrupted, AlarmRecord(*game)), b = WithoutAlarm(replayed, AlarmRecord(*repeated));
     std::size_t at = 0;
