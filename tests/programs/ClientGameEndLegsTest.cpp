@@ -25,12 +25,18 @@ TEST_F(GameEndLegs, Arrive)
     Arrive("", "", {}, {"TwoPlayer", 600});
 }
 
-// They meet in Alpha over the two-player battle, Blue to Ann and Red to Bob, and Ann begins it.
-TEST_F(GameEndLegs, TheyMeetInAlphaAndBegin)
+// They meet in Alpha over the two-player battle, Blue to Ann and Red to Bob.
+TEST_F(GameEndLegs, TheyMeetInAlpha)
 {
     TakeOver();
     if (HasFatalFailure()) return;
     MeetInAlpha(*ann, *bob, "", TwoPlayerBattle());
+}
+
+// Ann begins it: both see the map.
+TEST_F(GameEndLegs, TheGameBegins)
+{
+    TakeOver();
     if (HasFatalFailure()) return;
     ann->Click("Begin Scenario", "", 1);
     WaitForTheGame(Both());

@@ -1,10 +1,12 @@
-// Two players of the real server play the two-player battle on screen: Ann (Blue) plots her destroyer a
-// path on the map, Bob (Red) orders his submarine's speed in the speed dialog, both start the clock and
-// their status bars show it running with the requested compression. Server and clients keep their world
-// after each update ("MPStateDir"): for every update both wrote, each client's replica is the server's,
-// and the server's later worlds hold the path, the speed and the compression. PNGs under
-// screens/client-windows/ (names from clock_).
+// Two players of the real server play the two-player battle on screen, in legs (each a test of its own,
+// run in order: tests/programs/CMakeLists.txt; the first starts the server and the clients, the last ends
+// them): Ann (Blue) plots her destroyer a path on the map, Bob (Red) orders his submarine's speed in the
+// speed dialog, both start the clock and their status bars show it running with the requested
+// compression. Server and clients keep their world after each update ("MPStateDir"): for every update
+// both wrote, each client's replica is the server's, and the server's later worlds hold the path, the
+// speed and the compression. PNGs under screens/client-windows/ (names from clock_).
 #include <filesystem>
+#include <fstream>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -25,7 +27,20 @@ using namespace std::chrono_literals;
 using namespace clientscreens;
 
 namespace {
-using ClientPlayScreenTest = ClientScreensTest;
+class ClientPlayLegs : public LegsTest {
+protected:
+    ClientPlayLegs() : LegsTest("clientplay", "") {}
+    std::string States() const { return ServerDir() + "STATE/"; }
+    /// A number a leg hands on to a later one, in the run's folder (0 when none was written).
+    void Hand(const std::string& name, std::uint32_t value) const { std::ofstream(dir + name + ".txt") << value << '\n'; }
+    std::uint32_t Handed(const std::string& name) const
+    {
+        std::ifstream in(dir + name + ".txt");
+        std::uint32_t value = 0;
+        in >> value;
+        return value;
+    }
+};
 
 /// A state file read with this process's readers: its replica image, the stored compression and what the
 /// checks below look at.
@@ -69,24 +84,39 @@ std::string Clock(Player& p, std::string* text = nullptr)
 }
 }  // namespace
 
-TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndEachReplicaIsTheServersWorld)
+// The server and Ann's and Bob's clients come up (each keeping its worlds) and are connected.
+TEST_F(ClientPlayLegs, Arrive)
 {
-    serverKeys = "MPStateDir=STATE\n";
-    const std::uint16_t port = StartServer();
-    ASSERT_NE(port, 0) << ServerLog();
-    Player ann("Ann"), bob("Bob");
-    for (Player* p : {&ann, &bob}) {
-        ASSERT_TRUE(p->Start(port, "MPStateDir=STATE\n")) << p->name << p->Log();
-        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
-    }
-    MeetInAlpha(ann, bob, "clock_", TwoPlayerBattle());
-    if (HasFatalFailure()) return;
-    ann.Click("Begin Scenario", "", 1);
-    WaitForTheGame({&ann, &bob});
-    if (HasFatalFailure()) return;
-    ann.Shot("clock_10_ann_map");
-    bob.Shot("clock_10_bob_map");
+    Arrive("MPStateDir=STATE\n", "MPStateDir=STATE\n");
+}
 
+// They meet in Alpha over the two-player battle, Blue to Ann and Red to Bob.
+TEST_F(ClientPlayLegs, TheyMeetInAlpha)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    MeetInAlpha(*ann, *bob, "clock_", TwoPlayerBattle());
+}
+
+// Ann begins it: both see the map.
+TEST_F(ClientPlayLegs, TheGameBegins)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    ann->Click("Begin Scenario", "", 1);
+    WaitForTheGame(Both());
+    if (HasFatalFailure()) return;
+    ann->Shot("clock_10_ann_map");
+    bob->Shot("clock_10_bob_map");
+}
+
+// Ann plots her destroyer a path of two points; Bob orders his submarine "Cruise" in its speed dialog.
+TEST_F(ClientPlayLegs, AnnPlotsAPathAndBobOrdersHisBoatsSpeed)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    Player& ann = *this->ann;
+    Player& bob = *this->bob;
     // Space selects the next own unit in view (Ann's destroyer; Bob's destroyer, then his submarine). The
     // Main Map's tool bar: its Path and Speed buttons (their keys reach them only from the bar).
     using mainmap::kBarY, mainmap::kPathX, mainmap::kSpeedX;
@@ -124,106 +154,128 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
     bob.Shot("clock_13_bob_cruise");
     for (int attempt = 0; attempt < 3 && bob.Has("Set Speed", 1s); ++attempt) bob.Click("Ok", "", 1);
     EXPECT_FALSE(bob.Has("Set Speed", 2s)) << bob.Shows("Set Speed", 1s);
-    const std::uint32_t ordered = LastUpdate(server.Dir() + "STATE", "Alpha");
+    Hand("ordered", LastUpdate(States(), "Alpha"));
+}
 
-    // The clock: F12 on each, Bob first (the session runs at the least request, so not before Ann's).
-    // The status bar is opened after the key (a click on the map would cover it) and shows the request;
-    // a key or click lost under load is given again.
-    const auto openStatusBar = [](Player& p) {
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (p.FirstMenuItem("Window") && p.Has("Requested Time Compression:", 10s)) return true;
-        return false;
-    };
-    const auto ask = [&](Player& p, const std::string& key, const std::string& shown) {
-        std::string text;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            p.ClickAt(150, 100);  // open sea in the Gulf, clear of the status bar's place
-            p.Keys({key});
-            if (!openStatusBar(p)) return p.name + ": no status bar";
-            // Not shown yet: the key was lost, it is given again.
-            const std::regex want(shown);
-            p.Use();
-            text = p.screen->Screen([&](const std::string& t) { return std::regex_search(t, want); }, 10s);
-            if (std::regex_search(text, want)) return std::string();
-        }
-        return p.name + ": " + text;
-    };
-    for (Player* p : {&bob, &ann}) {
-        const std::string failed = ask(*p, "F12", "Requested Time Compression: ?15");
+namespace {
+/// Opens the status bar (the Window menu's first item) until it shows the requested compression.
+bool OpenStatusBar(Player& p)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (p.FirstMenuItem("Window") && p.Has("Requested Time Compression:", 10s)) return true;
+    return false;
+}
+/// The key on open map, then the status bar until it shows `shown` (a regex); a key or click lost
+/// under load is given again. Empty when it showed, else what was read.
+std::string Ask(Player& p, const std::string& key, const std::string& shown)
+{
+    std::string text;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        p.ClickAt(150, 100);  // open sea in the Gulf, clear of the status bar's place
+        p.Keys({key});
+        if (!OpenStatusBar(p)) return p.name + ": no status bar";
+        // Not shown yet: the key was lost, it is given again.
+        const std::regex want(shown);
+        p.Use();
+        text = p.screen->Screen([&](const std::string& t) { return std::regex_search(t, want); }, 10s);
+        if (std::regex_search(text, want)) return std::string();
+    }
+    return p.name + ": " + text;
+}
+}  // namespace
+
+// The clock: F12 on each, Bob first (the session runs at the least request, so not before Ann's).
+// The status bar is opened after the key (a click on the map would cover it) and shows the request;
+// both clocks run on at 15.
+TEST_F(ClientPlayLegs, BothStartTheClockAndItRunsAt15)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    for (Player* p : {bob.get(), ann.get()}) {
+        const std::string failed = Ask(*p, "F12", "Requested Time Compression: ?15");
         EXPECT_TRUE(failed.empty()) << failed;
     }
     // Both status bars again, in front, and each clock runs on.
     std::string first[2];
     int i = 0;
-    for (Player* p : {&ann, &bob}) {
-        ASSERT_TRUE(openStatusBar(*p)) << p->name << p->Shows("Requested Time Compression:", 1s);
+    for (Player* p : Both()) {
+        ASSERT_TRUE(OpenStatusBar(*p)) << p->name << p->Shows("Requested Time Compression:", 1s);
         first[i++] = Clock(*p);
     }
     i = 0;
-    for (Player* p : {&ann, &bob}) {
+    for (Player* p : Both()) {
         const std::string before = first[i++];
         EXPECT_FALSE(before.empty()) << p->name << p->Shows("Time:", 1s);
         std::string now, text;
-        EXPECT_TRUE(WaitFor([&] { now = Clock(*p, &text); return !now.empty() && now != before; }, 120s))
+        EXPECT_TRUE(WaitFor([&] { now = Clock(*p, &text); return !now.empty() && now != before; }, 60s))
             << p->name << " still at " << before << ": " << text;
         EXPECT_TRUE(std::regex_search(text, std::regex("Requested Time Compression: ?15"))) << p->name << text;
         p->Shot("clock_14_" + p->name + "_clock_runs");
     }
+}
 
-    // Ann asks for more (keypad +: 30): the session keeps the least request, Bob's 15. The map takes
-    // the key; the status bar comes to the front again.
+// Ann asks for more (keypad +: 30): the session keeps the least request, Bob's 15. The map takes the
+// key; the status bar comes to the front again.
+TEST_F(ClientPlayLegs, AnnAsksFor30AndTheSessionKeepsBobs15)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
     {
-        const std::string failed = ask(ann, "KP_Add", "Requested Time Compression: ?30");
+        const std::string failed = Ask(*ann, "KP_Add", "Requested Time Compression: ?30");
         EXPECT_TRUE(failed.empty()) << failed;
     }
-    const std::string asked = ann.Shows("Requested Time Compression:", 10s);
-    ann.Shot("clock_15_ann_asks_30");
+    const std::string asked = ann->Shows("Requested Time Compression:", 10s);
+    ann->Shot("clock_15_ann_asks_30");
     EXPECT_TRUE(std::regex_search(asked, std::regex("Requested Time Compression: ?30"))) << asked;
     std::smatch world;  // the first compression line is the world's
     EXPECT_TRUE(std::regex_search(asked, world, std::regex("Compression: ?([0-9]+)")) && world[1] == "15") << asked;
+}
 
-    // A few more updates, then both leave (from here on a staff alert or the exit may have a client ask
-    // for real time, 1: later files are not checked for the compression).
-    const std::string states = server.Dir() + "STATE/";
+// A few more updates, then both leave (from here on a staff alert or the exit may have a client ask for
+// real time, 1: later files are not checked for the compression). Every update both wrote: the client's
+// world is the server's; the server's world while both played on, and its last, hold Ann's path and
+// Bob's speed.
+TEST_F(ClientPlayLegs, TheyLeaveAndEachReplicaWasTheServersWorld)
+{
+    // The last leg: it leaves also when a leg before failed.
+    TakeOver();
+    const std::string states = States();
     const std::uint32_t running = LastUpdate(states, "Alpha");
-    EXPECT_GT(running, ordered);
-    EXPECT_TRUE(WaitFor([&] { return LastUpdate(states, "Alpha") >= running + 3; }, 120s)) << LastUpdate(states, "Alpha");
-    for (Player* p : {&ann, &bob}) {
-        p->Use();
-        p->reader.SendDeleteWindow(p->window);
-        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    if (!HasFatalFailure()) {
+        EXPECT_GT(running, Handed("ordered"));
+        EXPECT_TRUE(WaitFor([&] { return LastUpdate(states, "Alpha") >= running + 3; }, 60s)) << LastUpdate(states, "Alpha");
     }
-
-    // Every update both wrote: the client's world is the server's.
-    const StateFileReader reading;
-    const std::string mapDir = server.Dir() + "SCENARIO/";
-    const std::uint32_t last = LastUpdate(states, "Alpha");
-    int compared = 0;
-    for (Player* p : {&ann, &bob}) {
-        const std::string theirs = p->folder.Dir() + "STATE/";
-        for (std::uint32_t k = 1; k <= last; ++k) {
-            SCOPED_TRACE(p->name + " update " + std::to_string(k));
-            const std::string name = std::to_string(k) + ".SAV";
-            if (!std::filesystem::exists(states + "Alpha." + name) || !std::filesystem::exists(theirs + p->name + "." + name)) continue;
-            const StateFile server = ReadState(states + "Alpha." + name, mapDir);
-            ASSERT_TRUE(server.read) << server.error;
-            const StateFile client = ReadState(theirs + p->name + "." + name, mapDir);
-            ASSERT_TRUE(client.read) << client.error;
-            EXPECT_GT(server.image.size(), 1000u);
-            EXPECT_EQ(client.image, server.image);
-            ++compared;
+    Leave([&] {
+        const StateFileReader reading;
+        const std::string mapDir = ServerDir() + "SCENARIO/";
+        const std::uint32_t last = LastUpdate(states, "Alpha");
+        int compared = 0;
+        for (Player* p : Both()) {
+            const std::string theirs = p->folder.Dir() + "STATE/";
+            for (std::uint32_t k = 1; k <= last; ++k) {
+                SCOPED_TRACE(p->name + " update " + std::to_string(k));
+                const std::string name = std::to_string(k) + ".SAV";
+                if (!std::filesystem::exists(states + "Alpha." + name) || !std::filesystem::exists(theirs + p->name + "." + name)) continue;
+                const StateFile server = ReadState(states + "Alpha." + name, mapDir);
+                ASSERT_TRUE(server.read) << server.error;
+                const StateFile client = ReadState(theirs + p->name + "." + name, mapDir);
+                ASSERT_TRUE(client.read) << client.error;
+                EXPECT_GT(server.image.size(), 1000u);
+                EXPECT_EQ(client.image, server.image);
+                ++compared;
+            }
         }
-    }
-    EXPECT_GE(compared, 6);
-    // The server's world while both played on, and its last: Ann's ship left its patrol for her path of
-    // two points, Bob's boat keeps his 4 kt; the session ran at 15.
-    for (const std::uint32_t k : {running, last}) {
-        SCOPED_TRACE("server update " + std::to_string(k));
-        const StateFile f = ReadState(states + "Alpha." + std::to_string(k) + ".SAV", mapDir);
-        ASSERT_TRUE(f.read) << f.error;
-        EXPECT_FALSE(f.shipOnPatrol);
-        EXPECT_GE(f.shipPathPoints, 2u);
-        EXPECT_EQ(f.subOrderedSpeed, 4u);
-        if (k == running) { EXPECT_EQ(f.compression, 15u); }
-    }
+        EXPECT_GE(compared, 6);
+        // Ann's ship left its patrol for her path of two points, Bob's boat keeps his 4 kt; the session
+        // ran at 15.
+        for (const std::uint32_t k : {running, last}) {
+            SCOPED_TRACE("server update " + std::to_string(k));
+            const StateFile f = ReadState(states + "Alpha." + std::to_string(k) + ".SAV", mapDir);
+            ASSERT_TRUE(f.read) << f.error;
+            EXPECT_FALSE(f.shipOnPatrol);
+            EXPECT_GE(f.shipPathPoints, 2u);
+            EXPECT_EQ(f.subOrderedSpeed, 4u);
+            if (k == running) { EXPECT_EQ(f.compression, 15u); }
+        }
+    });
 }

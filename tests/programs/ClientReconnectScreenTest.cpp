@@ -1,11 +1,14 @@
-// The two-player game on screen with a spectator and a lost connection: Ann (Blue) and Bob (Red, through
-// a relay the test cuts) play, Cid joins without a side and watches. Every client writes its world after
+// The two-player game on screen with a spectator and a lost connection, in legs (each a test of its own,
+// run in order: tests/programs/CMakeLists.txt; the first starts the server, the relay and the three
+// clients, the last ends them): Ann (Blue) and Bob (Red, through a relay a leg cuts) play, Cid joins
+// without a side and watches. Every client writes its world after
 // each update it applies ("MPStateDir"), the server after each one it sends; Cid's copies are the
 // server's. The relay is cut: Ann and Cid are told and play on, Bob is told and stays up; restored, Bob's
 // "~Reconnect" brings back the roster, the database and the closed session. A PNG per step under
 // screens/client-windows/.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,14 +22,31 @@
 #include "annex/DatabaseSignature.h"
 #include "common/StreamHelpers.h"
 #include "programs/ClientScreens.h"
-#include "support/MpRelay.h"
 #include "support/ReplicaImage.h"
 
 using namespace std::chrono_literals;
 using namespace clientscreens;
 
 namespace {
-using ClientReconnectScreenTest = ClientScreensTest;
+class ReconnectLegs : public LegsTest {
+protected:
+    ReconnectLegs() : LegsTest("reconnect", "reconnect_")
+    {
+        withCid = true;
+        bobThroughRelay = true;
+    }
+    std::string States() const { return ServerDir() + "STATE/"; }
+    static std::uint32_t LastOf(Player& p) { return LastUpdate(p.folder.Dir() + "STATE/", p.name); }
+    /// A number a leg hands on to a later one, in the run's folder (0 when none was written).
+    void Hand(const std::string& name, std::uint32_t value) const { std::ofstream(dir + name + ".txt") << value << '\n'; }
+    std::uint32_t Handed(const std::string& name) const
+    {
+        std::ifstream in(dir + name + ".txt");
+        std::uint32_t value = 0;
+        in >> value;
+        return value;
+    }
+};
 
 /// The replica image of the game in a state file.
 std::string ImageOf(const std::string& path, const std::string& mapDir)
@@ -95,34 +115,49 @@ int DrawnIn(Player& p, const Box& b, const Box* except = nullptr)
 
 }  // namespace
 
-TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelayIsCut)
+// The server and a relay to it (each keeping its worlds, as every client does); Ann and Cid connect
+// to the server, Bob through the relay.
+TEST_F(ReconnectLegs, Arrive)
 {
-    serverKeys = "MPStateDir=STATE\n";
-    const std::uint16_t port = StartServer();
-    ASSERT_NE(port, 0) << ServerLog();
-    mptest::MpRelay relay(port);
-    ASSERT_TRUE(relay.Listening());
-    Player ann("Ann"), bob("Bob"), cid("Cid");
-    for (Player* p : {&ann, &bob, &cid}) {
-        p->shots = "client-windows/reconnect_";
-        ASSERT_TRUE(p->Start(p == &bob ? relay.Port() : port, "MPStateDir=STATE\n")) << p->name << p->Log();
-        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
-    }
-    MeetInAlpha(ann, bob, "", TwoPlayerBattle());
-    if (HasFatalFailure()) return;
-    JoinAlphaAsSpectator(cid, ann, "");
-    if (HasFatalFailure()) return;
-    ann.Click("Begin Scenario", "", 1);
-    WaitForTheGame({&ann, &bob, &cid});
-    if (HasFatalFailure()) return;
-    ann.Shot("10_ann_plays_blue");
-    bob.Shot("10_bob_plays_red");
-    cid.Shot("10_cid_watches");
+    Arrive("MPStateDir=STATE\n", "MPStateDir=STATE\n");
+}
 
-    // Cid watches without a side: the view selection is open and his map shows both sides' units, each
-    // where its own player's map has it; Ann's map does not show Bob's units, at most her network's
-    // contact on his destroyer (a small diamond where Cid's map draws his units' symbols). An alert
-    // popping up over a map is answered and the maps looked at again.
+// Ann and Bob meet in Alpha (Blue and Red); Cid joins it without a side.
+TEST_F(ReconnectLegs, TheyMeetInAlphaAndCidJoinsToWatch)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    MeetInAlpha(*ann, *bob, "", TwoPlayerBattle());
+    if (HasFatalFailure()) return;
+    JoinAlphaAsSpectator(*cid, *ann, "");
+}
+
+// Ann begins it: Ann's and Bob's games start (Cid's is waited for in the next leg).
+TEST_F(ReconnectLegs, TheGameBegins)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    ann->Click("Begin Scenario", "", 1);
+    WaitForTheGame(Both());
+    if (HasFatalFailure()) return;
+    ann->Shot("10_ann_plays_blue");
+    bob->Shot("10_bob_plays_red");
+}
+
+// Cid's game starts too. He watches without a side: the view selection is open and his map shows both
+// sides' units, each where its own player's map has it; Ann's map does not show Bob's units, at most her
+// network's contact on his destroyer (a small diamond where Cid's map draws his units' symbols). An alert
+// popping up over a map is answered and the maps looked at again. A few updates reach everyone.
+TEST_F(ReconnectLegs, CidWatchesBothSides)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    Player& ann = *this->ann;
+    Player& bob = *this->bob;
+    Player& cid = *this->cid;
+    WaitForTheGame({&cid});
+    if (HasFatalFailure()) return;
+    cid.Shot("10_cid_watches");
     EXPECT_TRUE(cid.Has("Current Side")) << cid.Shows("Current Side", 1s);
     Box anns, bobs;
     int annsInCids = 0, bobsInCids = 0, bobsInAnns = -1, annsOwn = 0;
@@ -139,31 +174,40 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
     EXPECT_TRUE(seen) << "Ann's units " << annsOwn << " pixels, in Cid's map " << annsInCids << "; Bob's units in Cid's map "
                       << bobsInCids << ", in Ann's " << bobsInAnns;
     cid.Shot("10_cid_sees_both_sides");
+    ASSERT_TRUE(WaitFor([&] { return LastOf(cid) >= 3 && LastOf(bob) >= 3; }, 60s)) << cid.Log() << bob.Log();
+}
 
-    // A few updates reach everyone before the cut.
-    const std::string serverState = server.Dir() + "STATE/";
-    const auto lastOf = [](Player& p) { return LastUpdate(p.folder.Dir() + "STATE/", p.name); };
-    ASSERT_TRUE(WaitFor([&] { return lastOf(cid) >= 3 && lastOf(bob) >= 3; }, 120s)) << cid.Log() << bob.Log();
-
-    // The relay is cut.
-    relay.Cut();
-    const std::uint32_t atTheCut = LastUpdate(serverState, "Alpha");
-    for (Player* p : {&ann, &cid}) {
+// The relay is cut: Ann and Cid are told and play on (their state files go on past the cut); Bob is
+// told and his client stays up.
+TEST_F(ReconnectLegs, TheRelayIsCutAndAllAreTold)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(relay->Cut());
+    const std::uint32_t atTheCut = LastUpdate(States(), "Alpha");
+    Hand("cut", atTheCut);
+    for (Player* p : {ann.get(), cid.get()}) {
         EXPECT_TRUE(p->Has("Bob has disconnected.", 60s)) << p->name << p->Shows("Bob has disconnected.", 1s);
         p->Shot("11_" + p->name + "_told");
     }
     // The alert wraps its line: "You have been disconnected from" / "the server."
-    EXPECT_TRUE(bob.Has("You have been disconnected from", 60s)) << bob.Shows("You have been disconnected", 1s);
-    EXPECT_TRUE(bob.Has("the server.", 1s));
-    EXPECT_TRUE(bob.Has("Reconnect", 1s)) << bob.Shows("Reconnect", 1s);
-    bob.Shot("11_bob_told");
-    EXPECT_TRUE(bob.run->Running());
-    // Ann and Cid play on: their state files go on past the cut.
-    EXPECT_TRUE(WaitFor([&] { return lastOf(ann) >= atTheCut + 2 && lastOf(cid) >= atTheCut + 2; }, 120s))
-        << "at the cut " << atTheCut << ", Ann " << lastOf(ann) << ", Cid " << lastOf(cid) << "\n" << ann.Log() << cid.Log();
+    EXPECT_TRUE(bob->Has("You have been disconnected from", 60s)) << bob->Shows("You have been disconnected", 1s);
+    EXPECT_TRUE(bob->Has("the server.", 1s));
+    EXPECT_TRUE(bob->Has("Reconnect", 1s)) << bob->Shows("Reconnect", 1s);
+    bob->Shot("11_bob_told");
+    EXPECT_TRUE(bob->run->Running());
+    EXPECT_TRUE(WaitFor([&] { return LastOf(*ann) >= atTheCut + 2 && LastOf(*cid) >= atTheCut + 2; }, 60s))
+        << "at the cut " << atTheCut << ", Ann " << LastOf(*ann) << ", Cid " << LastOf(*cid) << "\n" << ann->Log() << cid->Log();
+}
 
-    // Restored: Bob reconnects.
-    ASSERT_TRUE(relay.Restore());
+// Restored: Bob's "Reconnect" brings back the sessions (listed again from the server), the roster of
+// Alpha and the database (read after the reconnect as after the first connection).
+TEST_F(ReconnectLegs, BobReconnectsOnceTheRelayIsRestored)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    Player& bob = *this->bob;
+    ASSERT_TRUE(relay->Restore());
     bob.Shot("12_bob_before_reconnect");
     // (Once the click is taken, the button reads "Create Session": a click lost under load is tried again
     // only while it reads "Reconnect".)
@@ -174,12 +218,11 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
     EXPECT_TRUE(bob.Has("Alpha (Closed)")) << bob.Shows("Alpha (Closed)", 1s);
     EXPECT_TRUE(bob.Has("Create Session", 1s));
     bob.Shot("13_bob_reconnected");
-    EXPECT_EQ(relay.Relayed(), 2);
+    EXPECT_EQ(relay->Relayed(), 2);
     // The roster again: Alpha's players.
     EXPECT_TRUE(bob.Click("Alpha (Closed)", "Ann")) << bob.Shows("Ann", 1s);
     EXPECT_TRUE(bob.Has("Cid", 10s)) << bob.Shows("Cid", 1s);
     bob.Shot("14_bob_sees_alpha");
-    // The database again: read after the reconnect as after the first connection.
     const std::string dropped = "The connection to the server ended";
     const std::string read = "Cross referencing complete.";
     EXPECT_TRUE(WaitFor([&] {
@@ -187,31 +230,34 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
         const std::size_t drop = log.find(dropped);
         return drop != std::string::npos && log.find(read) < drop && log.find(read, drop) != std::string::npos;
     }, 60s)) << bob.Log();
+}
 
-    // Cid's copies of the world are the server's, update for update (the start data, update 1, leaves
-    // no file).
-    const StateFileReader reading;
-    const std::string mapDir = server.Dir() + "SCENARIO/";
-    const std::uint32_t last = lastOf(cid);
-    int compared = 0;
-    for (std::uint32_t k = 2; k <= last; ++k) {
-        SCOPED_TRACE("update " + std::to_string(k));
-        const std::string theirs = serverState + "Alpha." + std::to_string(k) + ".SAV";
-        const std::string his = cid.folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
-        const bool both = std::filesystem::exists(theirs) && std::filesystem::exists(his);
-        EXPECT_TRUE(both) << theirs << " and " << his;
-        if (!both) continue;
-        const std::string image = ImageOf(theirs, mapDir);
-        EXPECT_EQ(image.rfind("does not read", 0), std::string::npos) << image;
-        EXPECT_GT(image.size(), 200u);
-        EXPECT_EQ(ImageOf(his, mapDir), image);
-        ++compared;
+// Cid's copies of the world are the server's, update for update (the start data, update 1, leaves no
+// file); then all three close their windows and end with code 0, and the server, the relay and the
+// screens go.
+TEST_F(ReconnectLegs, CidsCopiesWereTheServersAndTheyLeave)
+{
+    TakeOver();
+    if (!HasFatalFailure()) {
+        const StateFileReader reading;
+        const std::string serverState = States();
+        const std::string mapDir = ServerDir() + "SCENARIO/";
+        const std::uint32_t last = LastOf(*cid);
+        int compared = 0;
+        for (std::uint32_t k = 2; k <= last; ++k) {
+            SCOPED_TRACE("update " + std::to_string(k));
+            const std::string theirs = serverState + "Alpha." + std::to_string(k) + ".SAV";
+            const std::string his = cid->folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
+            const bool both = std::filesystem::exists(theirs) && std::filesystem::exists(his);
+            EXPECT_TRUE(both) << theirs << " and " << his;
+            if (!both) continue;
+            const std::string image = ImageOf(theirs, mapDir);
+            EXPECT_EQ(image.rfind("does not read", 0), std::string::npos) << image;
+            EXPECT_GT(image.size(), 200u);
+            EXPECT_EQ(ImageOf(his, mapDir), image);
+            ++compared;
+        }
+        EXPECT_GE(compared, 4);
     }
-    EXPECT_GE(compared, 4);
-
-    for (Player* p : {&ann, &bob, &cid}) {
-        p->Use();
-        p->reader.SendDeleteWindow(p->window);
-        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
-    }
+    Leave();
 }

@@ -1,7 +1,8 @@
 // The end of a game on the players' screens, each client on its own private X screen with the real
-// server: a game saved when Bob's connection was cut is played again as session "Beta", Bob's Red units
-// where the save has them (the game's end for both is in ClientGameEndLegsTest.cpp). A PNG per step under
-// screens/client-windows/.
+// server, in legs (each a test of its own, run in order: tests/programs/CMakeLists.txt; the first starts
+// the server, a relay for Bob and the clients, the last ends them): a game saved when Bob's connection
+// was cut is played again as session "Beta", Bob's Red units where the save has them (the game's end for
+// both is in ClientGameEndLegsTest.cpp). A PNG per step under screens/client-windows/.
 #include "programs/ClientScreens.h"
 
 #include "Arena/Arena.h"
@@ -13,13 +14,17 @@
 #include "Arena/Session.h"
 #include "annex/DatabaseSignature.h"
 #include "support/AnnexTestData.h"
-#include "support/MpRelay.h"
 
 using namespace std::chrono_literals;
 using namespace clientscreens;
 
 namespace {
-using ClientResultsScreenTest = ClientScreensTest;
+class BetaLegs : public LegsTest {
+protected:
+    BetaLegs() : LegsTest("beta", "") { bobThroughRelay = true; }
+    std::string States() const { return ServerDir() + "STATE/"; }
+    std::string Save() const { return ServerDir() + "SCENARIO/Alpha001.SAV"; }
+};
 
 /// What a saved game (or a state file) holds of a unit: where it is and the world's game time.
 struct Seen {
@@ -47,55 +52,67 @@ Seen SeenIn(const std::string& path, std::uint16_t unitId, std::string& error)
 // Bob plays through a relay that is cut while the game runs: the server saves the game. Ann plays the
 // hour out alone and goes back to the lobby; Bob comes again. Ann opens "Beta" from the saved game, Bob
 // takes Red, and his units are where the save has them, not where the game went on.
-TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBobsUnitsAsTheSaveHoldsThem)
+
+// The server (keeping its worlds), a relay to it and the clients: Bob's connects through the relay.
+TEST_F(BetaLegs, Arrive)
 {
-    serverKeys = "MPStateDir=STATE\n";
-    const std::uint16_t port = StartServer();
-    ASSERT_NE(port, 0) << ServerLog();
-    mptest::MpRelay relay(port);
-    ASSERT_TRUE(relay.Listening());
-    Player ann("Ann"), bob("Bob");
-    ASSERT_TRUE(ann.Start(port)) << ann.Log();
-    ASSERT_TRUE(bob.Start(relay.Port())) << bob.Log();
-    for (Player* p : {&ann, &bob})
-        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
-    MeetInAlpha(ann, bob, "beta_", TwoPlayerBattle());
+    Arrive("MPStateDir=STATE\n", "");
+}
+
+TEST_F(BetaLegs, TheyMeetInAlpha)
+{
+    TakeOver();
     if (HasFatalFailure()) return;
-    ann.Click("Begin Scenario", "", 1);
-    WaitForTheGame({&ann, &bob});
+    MeetInAlpha(*ann, *bob, "beta_", TwoPlayerBattle());
+}
+
+TEST_F(BetaLegs, TheGameBegins)
+{
+    TakeOver();
     if (HasFatalFailure()) return;
+    ann->Click("Begin Scenario", "", 1);
+    WaitForTheGame(Both());
+}
 
-    // The game runs at 15 for a while (both clocks started), so the units leave their start.
-    for (Player* p : {&ann, &bob}) StartTheClock(*p);
-    const std::string states = server.Dir() + "STATE/";
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Alpha.12.SAV"); }, 180s)) << ServerLog();
-
-    // Bob's connection is cut: the server saves the game.
-    relay.Cut();
-    const std::string save = server.Dir() + "SCENARIO/Alpha001.SAV";
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(save); }, 60s)) << ServerLog();
-    ann.Shot("beta_8_ann_alone");
-    bob.Shot("beta_8_bob_cut");
-    bob.Use();
-    bob.reader.SendDeleteWindow(bob.window);
-    EXPECT_EQ(bob.run->Wait(60s), 0) << bob.Log();
-
-    // Ann hears of it in a staff alert, which holds her clock until she answers it; then alone she asks
-    // the top compression: the hour runs out for her.
-    EXPECT_TRUE(ann.Has("Bob has disconnected.", 60s)) << ann.Shows("Bob has disconnected.", 1s);
-    EXPECT_TRUE(ann.AnswerStaffAlerts());
-    AskTheTopCompression(ann);
-    PlayUntilTheResults({&ann}, 300s);
-    ReadTheResultsAndGoBack(ann, "beta_9");
+// The game runs at 15 for a while (both clocks started), so the units leave their start. Then Bob's
+// connection is cut: the server saves the game, and Bob ends his client.
+TEST_F(BetaLegs, BobsConnectionIsCutAndTheServerSavesTheGame)
+{
+    TakeOver();
     if (HasFatalFailure()) return;
+    for (Player* p : Both()) StartTheClock(*p);
+    const std::string states = States();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Alpha.12.SAV"); }, 60s)) << ServerLog();
 
-    // Bob comes again, directly this time; the lobby offers the saved game.
-    // Once more with a new screen when the first did not come up (another test may have taken its
-    // display meanwhile).
-    auto again = std::make_unique<Player>("Bob");
-    if (!again->Start(port)) again = std::make_unique<Player>("Bob");
-    Player& bob2 = *again;
-    if (bob2.run == nullptr) { ASSERT_TRUE(bob2.Start(port)) << bob2.Log(); }
+    ASSERT_TRUE(relay->Cut());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Save()); }, 60s)) << ServerLog();
+    ann->Shot("beta_8_ann_alone");
+    bob->Shot("beta_8_bob_cut");
+    EndClient(bob);
+}
+
+// Ann hears of it in a staff alert, which holds her clock until she answers it; then alone she asks the
+// top compression: the hour runs out for her, she reads her evaluation and goes back to the lobby.
+TEST_F(BetaLegs, AnnPlaysTheHourOutAlone)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(ann->Has("Bob has disconnected.", 60s)) << ann->Shows("Bob has disconnected.", 1s);
+    EXPECT_TRUE(ann->AnswerStaffAlerts());
+    AskTheTopCompression(*ann);
+    PlayUntilTheResults({ann.get()}, 90s);
+    ReadTheResultsAndGoBack(*ann, "beta_9");
+}
+
+// Bob comes again, directly this time (on his screen, in a program folder of its own); the lobby
+// offers the saved game. Ann creates "Beta", Bob joins, Ann opens the save and gives the sides out.
+TEST_F(BetaLegs, BobComesAgainAndAnnOpensBetaFromTheSave)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(StartBobAgain(kept.port, "Bob2")) << bob->Log();
+    Player& ann = *this->ann;
+    Player& bob2 = *this->bob;
     ASSERT_TRUE(bob2.Has("Connected To Server : Hub as Bob")) << bob2.Shows("Connected To Server : Hub as Bob");
     ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
     ann.Keys({"shift+b", "e", "t", "a", "Return"});
@@ -113,21 +130,28 @@ TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBob
     ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
     EXPECT_TRUE(bob2.Has("Bob : Red")) << bob2.Shows("Bob : Red");
     ann.Shot("beta_11_sides_given");
-    ann.Click("Begin Scenario", "", 1);
-    WaitForTheGame({&ann, &bob2});
-    if (HasFatalFailure()) return;
-    bob2.Shot("beta_12_bob_plays_red");
+}
 
-    // Beta's world, as the server sends it to Bob, is the save's: his units where the save has them, at
-    // its time; the game he dropped out of went on for the hour.
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Beta.2.SAV"); }, 120s)) << ServerLog();
+// Ann begins Beta. Its world, as the server sends it to Bob, is the save's: his units where the save has
+// them, at its time; the game he dropped out of went on for the hour.
+TEST_F(BetaLegs, BetaBeginsWithBobsUnitsWhereTheSaveHasThem)
+{
+    TakeOver();
+    if (HasFatalFailure()) return;
+    ann->Click("Begin Scenario", "", 1);
+    WaitForTheGame(Both());
+    if (HasFatalFailure()) return;
+    bob->Shot("beta_12_bob_plays_red");
+
+    const std::string states = States();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Beta.2.SAV"); }, 60s)) << ServerLog();
     const StateFileReader reading;
     annexdata::FillFixtureAnnexes();
     const std::string alphaLast = states + "Alpha." + std::to_string(LastUpdate(states, "Alpha")) + ".SAV";
     for (const std::uint16_t red : {sample::kTwoPlayerRedShip, sample::kTwoPlayerRedSub}) {
         SCOPED_TRACE("unit " + std::to_string(red));
         std::string error;
-        const Seen saved = SeenIn(save, red, error);
+        const Seen saved = SeenIn(Save(), red, error);
         ASSERT_TRUE(error.empty()) << error;
         EXPECT_EQ(SeenIn(states + "Beta.2.SAV", red, error), saved);
         EXPECT_TRUE(error.empty()) << error;
@@ -136,10 +160,10 @@ TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBob
         EXPECT_GT(later.time, saved.time) << alphaLast;
     }
     annexdata::ResetAnnexes();
+}
 
-    for (Player* p : {&ann, &bob2}) {
-        p->Use();
-        p->reader.SendDeleteWindow(p->window);
-        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
-    }
+// Both close their windows and end with code 0; the server, the relay and the screens go.
+TEST_F(BetaLegs, TheyLeave)
+{
+    Leave();
 }

@@ -275,18 +275,19 @@ struct Player {
         game.Click(x + 24, 27, 600, 8);
         return true;
     }
-    /// Answers every staff alert shown with Continue (a click lost under load is tried again); false
-    /// when one stays.
-    bool AnswerStaffAlerts(int attempts = 3)
+    /// Answers every staff alert shown with Continue, the top one first (a click lost under load is
+    /// tried again); false when one stays.
+    bool AnswerStaffAlerts(int attempts = 6)
     {
         for (int attempt = 0; attempt < attempts && Has("Staff Alert", 1s); ++attempt) {
             Use();
             std::vector<TextLine> lines;
-            screen->Text(screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
+            const std::string before = screen->Text(screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
             const auto [x, y] = ScreenDriver::Find(lines, "Continue");
             if (x >= 0) screen->Click(x + 16, y, 600, 8);
             Use();
-            screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
+            // Alerts stack: once the top one has closed, the one under it may still read "Staff Alert".
+            screen->Screen([&](const std::string& t) { return t.find("Staff Alert") == std::string::npos || t != before; }, 10s);
         }
         return !Has("Staff Alert", 1s);
     }
@@ -324,9 +325,11 @@ struct Player {
 /// order by CTest): the screens, what runs on them and the server's port, in `<folder>kept.txt` under
 /// the tests' working folder.
 struct KeptRun {
-    std::string serverScreen, annScreen, bobScreen;
-    pid_t serverX = -1, annX = -1, bobX = -1, server = -1, ann = -1, bob = -1;
+    std::string serverScreen, annScreen, bobScreen, cidScreen = "-";
+    pid_t serverX = -1, annX = -1, bobX = -1, cidX = -1, server = -1, ann = -1, bob = -1, cid = -1, relay = -1;
     std::uint16_t port = 0;
+    /// Bob's program folder under the run's (a client he starts again gets one of its own).
+    std::string bobFolder = "Bob";
 
     /// The run's folder (ends with '/').
     static std::string In(const std::string& folder) { return std::filesystem::current_path().string() + "/" + folder + "/"; }
@@ -334,13 +337,15 @@ struct KeptRun {
     {
         std::ofstream out(dir + "kept.txt", std::ios::trunc);
         out << serverScreen << ' ' << annScreen << ' ' << bobScreen << ' ' << serverX << ' ' << annX << ' ' << bobX << ' ' << server
-            << ' ' << ann << ' ' << bob << ' ' << port << '\n';
+            << ' ' << ann << ' ' << bob << ' ' << port << ' ' << cidScreen << ' ' << cidX << ' ' << cid << ' ' << relay << ' '
+            << bobFolder << '\n';
         return static_cast<bool>(out);
     }
     bool Load(const std::string& dir)
     {
         std::ifstream in(dir + "kept.txt");
-        in >> serverScreen >> annScreen >> bobScreen >> serverX >> annX >> bobX >> server >> ann >> bob >> port;
+        in >> serverScreen >> annScreen >> bobScreen >> serverX >> annX >> bobX >> server >> ann >> bob >> port >> cidScreen >> cidX >>
+            cid >> relay >> bobFolder;
         return static_cast<bool>(in);
     }
     /// Everything a leg left running stops: only what is still the run's (a pid of a run long gone may
@@ -348,13 +353,14 @@ struct KeptRun {
     /// exitFile`) is stopped with its shell.
     void Stop() const
     {
-        for (const pid_t p : {server, ann, bob}) {
+        for (const pid_t p : {server, ann, bob, cid}) {
             if (Runs(p, {"sh"}, ORVANEL3_BINARY))
                 for (const pid_t child : Children(p))
                     if (Runs(child, {ORVANEL3_BINARY}, "")) kill(child, SIGKILL);
             if (Runs(p, {ORVANEL3_BINARY, ORVANEL3_SERVER_BINARY}, "") || Runs(p, {"sh"}, ORVANEL3_BINARY)) kill(p, SIGKILL);
         }
-        const std::pair<pid_t, std::string> screens[] = {{serverX, serverScreen}, {annX, annScreen}, {bobX, bobScreen}};
+        if (Runs(relay, {ORVANEL_MP_RELAY_BINARY}, "")) kill(relay, SIGTERM);
+        const std::pair<pid_t, std::string> screens[] = {{serverX, serverScreen}, {annX, annScreen}, {bobX, bobScreen}, {cidX, cidScreen}};
         for (const auto& [p, screen] : screens)
             if (Serves(p, screen)) kill(p, SIGTERM);
     }
@@ -583,19 +589,83 @@ inline void ReadTheResultsAndGoBack(Player& p, const std::string& step)
     GoBackToTheLobby(p, step);
 }
 
+/// The loopback relay (tests/support/MpRelay.h) as a process of its own, kept from one leg to the next as
+/// the programs are: a player connects through it, one leg cuts it, a later one restores it. Its status
+/// file is `<folder>relay.txt`.
+class KeptRelay {
+public:
+    /// Starts one for the server's port, in the folder (made when missing; ends with '/'); -1 when it
+    /// does not start.
+    static pid_t Start(const std::string& folder, std::uint16_t serverPort)
+    {
+        std::filesystem::create_directories(folder);
+        ProgramRun run(folder, {std::to_string(serverPort), folder + "relay.txt"}, ORVANEL_MP_RELAY_BINARY);
+        run.Keep();
+        return run.Pid();
+    }
+    KeptRelay(pid_t pid, std::string folder) : m_pid(pid), m_folder(std::move(folder)) {}
+    /// The port it listens on once it does (0 when it never says so).
+    std::uint16_t Port() const
+    {
+        WaitFor([&] { return Read().port != 0; }, 10s);
+        return Read().port;
+    }
+    /// Every connection it carries closed, both sides, and its port: new connections are refused.
+    bool Cut() const
+    {
+        kill(m_pid, SIGUSR1);
+        return WaitFor([&] { return Read().cut; }, 10s);
+    }
+    /// The same port listens again; false when it could not be taken again.
+    bool Restore() const
+    {
+        kill(m_pid, SIGUSR2);
+        return WaitFor([&] { const Status s = Read(); return !s.cut && s.listening; }, 10s);
+    }
+    /// Connections carried since it began.
+    int Relayed() const { return Read().relayed; }
+
+private:
+    struct Status {
+        std::uint16_t port = 0;
+        int relayed = 0;
+        bool cut = false, listening = false;
+    };
+    Status Read() const
+    {
+        std::ifstream in(m_folder + "relay.txt");
+        Status s;
+        int cut = 0, listening = 0;
+        if (in >> s.port >> s.relayed >> cut >> listening) s.cut = cut != 0, s.listening = listening != 0;
+        return s;
+    }
+    pid_t m_pid;
+    std::string m_folder;
+};
+
 /// A leg of a run kept in `<tests' working folder>/<folder>/`: the first leg (`Arrive`) starts the
-/// screens, the server and Ann's and Bob's clients and leaves them running; the next take them over; the
-/// last (`Leave`) ends them. The PNGs' names start with `shotPrefix` under screens/client-windows/.
+/// screens, the server and Ann's and Bob's clients (and Cid's, and a relay for Bob, when the run asks
+/// for them) and leaves them running; the next take them over; the last (`Leave`) ends them. The PNGs'
+/// names start with `shotPrefix` under screens/client-windows/.
 class LegsTest : public testing::Test {
 protected:
     LegsTest(const std::string& folder, std::string shotPrefix) : dir(KeptRun::In(folder)), prefix(std::move(shotPrefix)) {}
     std::string ServerDir() const { return dir + "server/"; }
     std::string ServerLog() const { return ServerLogText(ServerDir()); }
     std::string ExitFile(const std::string& player) const { return dir + player + ".exit"; }
+    std::string RelayDir() const { return dir + "relay/"; }
     std::vector<Player*> Both() { return {ann.get(), bob.get()}; }
+    /// Every player of the run still there (Cid last).
+    std::vector<Player*> Everyone()
+    {
+        std::vector<Player*> all;
+        for (Player* p : {ann.get(), bob.get(), cid.get()})
+            if (p) all.push_back(p);
+        return all;
+    }
     /// The server's folder holds the two-player battle (`scenario` names it and its end; `more` writes
     /// what else the run wants there) and `serverKeys` as more ini lines; the clients get `clientKeys`.
-    /// Both are connected at the end.
+    /// All are connected at the end (Bob through the relay when `bobThroughRelay`).
     void Arrive(const std::string& serverKeys, const std::string& clientKeys, const std::function<void()>& more = {},
                 const sample::Options& scenario = {"TwoPlayer", sample::kTwoPlayerEndTime})
     {
@@ -613,6 +683,12 @@ protected:
         kept.annX = annX.Pid();
         kept.bobX = bobX.Pid();
         for (XvfbServer* x : {&serverX, &annX, &bobX}) x->Keep();
+        if (withCid) {
+            XvfbServer cidX("800x600x24", XvfbServer::kOutlivesTest);
+            kept.cidScreen = cidX.Display();
+            kept.cidX = cidX.Pid();
+            cidX.Keep();
+        }
 
         programdata::IniKeys keys;
         keys.videoWidth = 800;
@@ -631,74 +707,122 @@ protected:
         kept.port = ServerListeningPort(ServerDir());
         ASSERT_TRUE(kept.Save(dir));
         ASSERT_NE(kept.port, 0) << ServerLog();
+        std::uint16_t bobsPort = kept.port;
+        if (bobThroughRelay) {
+            kept.relay = KeptRelay::Start(RelayDir(), kept.port);
+            ASSERT_TRUE(kept.Save(dir));
+            relay = std::make_unique<KeptRelay>(kept.relay, RelayDir());
+            bobsPort = relay->Port();
+            ASSERT_NE(bobsPort, 0) << ReadFile(RelayDir() + "stderr.txt");
+        }
 
         ann = std::make_unique<Player>("Ann", kept.annScreen, dir + "Ann/");
-        bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + "Bob/");
-        for (Player* p : Both()) {
+        bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + kept.bobFolder + "/");
+        if (withCid) cid = std::make_unique<Player>("Cid", kept.cidScreen, dir + "Cid/");
+        for (Player* p : Everyone()) {
             std::filesystem::create_directories(p->folder.Dir());
             p->shots = "client-windows/" + prefix;
             p->exitFile = ExitFile(p->name);
-            ASSERT_TRUE(p->Start(kept.port, clientKeys)) << p->name << p->Log();
+            ASSERT_TRUE(p->Start(p == bob.get() ? bobsPort : kept.port, clientKeys)) << p->name << p->Log();
             p->run->Keep();
-            (p->name == "Ann" ? kept.ann : kept.bob) = p->run->Pid();
+            KeptPid(*p) = p->run->Pid();
             ASSERT_TRUE(kept.Save(dir));
         }
-        for (Player* p : Both())
+        for (Player* p : Everyone())
             ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
     }
     /// The run the legs before left (a fatal failure when there is none to take over).
     void TakeOver()
     {
         ASSERT_TRUE(kept.Load(dir)) << "nothing to take over in " << dir << ": run the legs in order from the first";
-        ann = std::make_unique<Player>("Ann", kept.annScreen, dir + "Ann/");
-        bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + "Bob/");
-        for (Player* p : Both()) {
+        // A player whose client a leg ended is not there.
+        if (kept.ann > 0) ann = std::make_unique<Player>("Ann", kept.annScreen, dir + "Ann/");
+        if (kept.bob > 0) bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + kept.bobFolder + "/");
+        if (kept.cid > 0) cid = std::make_unique<Player>("Cid", kept.cidScreen, dir + "Cid/");
+        if (kept.relay > 0) relay = std::make_unique<KeptRelay>(kept.relay, RelayDir());
+        for (Player* p : Everyone()) {
             p->shots = "client-windows/" + prefix;
             p->exitFile = ExitFile(p->name);
-            ASSERT_TRUE(p->Attach(p->name == "Ann" ? kept.ann : kept.bob)) << p->name << " is not there " << p->Log();
+            ASSERT_TRUE(p->Attach(KeptPid(*p))) << p->name << " is not there " << p->Log();
         }
     }
-    /// Both clients close their windows and end with code 0, then the server; what ran reported nothing
-    /// amiss. Whatever the legs left stops, also after a failed leg; the folder stays for a look when
-    /// anything failed.
-    void Leave()
+    /// The player closes the window; the client ends with code 0 (its exit code file says so).
+    static void CloseAndEnd(Player& p)
+    {
+        p.Use();
+        p.reader.SendDeleteWindow(p.window);
+        EXPECT_TRUE(p.run->WaitGone(60s)) << p.name;
+        std::ifstream in(p.exitFile);
+        int code = -1;
+        EXPECT_TRUE(static_cast<bool>(in >> code)) << p.name << ": no exit code";
+        EXPECT_EQ(code, 0) << p.name << p.Log();
+    }
+    /// The player closes the window and the client ends with code 0; the legs after go on without it.
+    void EndClient(std::unique_ptr<Player>& p)
+    {
+        CloseAndEnd(*p);
+        KeptPid(*p) = -1;
+        EXPECT_TRUE(kept.Save(dir));
+        p.reset();
+    }
+    /// Bob's client, ended, starts again on his screen (in a program folder of its own, `folder` under
+    /// the run's) connected to `port`; the legs after take it over. False when it did not come up.
+    bool StartBobAgain(std::uint16_t port, const std::string& folder)
+    {
+        kept.bobFolder = folder;
+        bob = std::make_unique<Player>("Bob", kept.bobScreen, dir + folder + "/");
+        std::filesystem::create_directories(bob->folder.Dir());
+        bob->shots = "client-windows/" + prefix;
+        bob->exitFile = ExitFile("Bob");
+        std::filesystem::remove(bob->exitFile);
+        if (!bob->Start(port)) return false;
+        bob->run->Keep();
+        kept.bob = bob->run->Pid();
+        return kept.Save(dir);
+    }
+    /// Every client closes its window and ends with code 0; then `afterTheClients` (what the run looks
+    /// at once they have gone, the server still up), then the server; what ran reported nothing amiss.
+    /// Whatever the legs left stops, also after a failed leg; the folder stays for a look when anything
+    /// failed.
+    void Leave(const std::function<void()>& afterTheClients = {})
     {
         TakeOver();
         if (!HasFatalFailure()) {
-            for (Player* p : Both()) {
-                p->Use();
-                p->reader.SendDeleteWindow(p->window);
-                EXPECT_TRUE(p->run->WaitGone(60s)) << p->name;
-                std::ifstream in(p->exitFile);
-                int code = -1;
-                EXPECT_TRUE(static_cast<bool>(in >> code)) << p->name << ": no exit code";
-                EXPECT_EQ(code, 0) << p->name << p->Log();
-            }
+            for (Player* p : Everyone()) CloseAndEnd(*p);
+            if (afterTheClients) afterTheClients();
             ProgramRun server(kept.server);
             setenv("DISPLAY", kept.serverScreen.c_str(), 1);
             XWindowReader reader;
             const unsigned long window = reader.FindWindow(kTitle, 800, 600, 30s);
             if (window != 0) reader.SendDeleteWindow(window);
             EXPECT_TRUE(server.WaitGone(60s));
-            for (const std::string& folder : {ServerDir(), ann->folder.Dir(), bob->folder.Dir()}) {
+            std::vector<std::string> folders{ServerDir()};
+            for (Player* p : Everyone()) folders.push_back(p->folder.Dir());
+            for (const std::string& folder : folders) {
                 const std::string err = ReadFile(folder + "stderr.txt");
                 EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << folder << err.substr(0, 4000);
             }
         }
-        // The readers leave their screens first (a reader whose screen dies ends the test).
         ann.reset();
         bob.reset();
+        cid.reset();
         kept.Stop();
         if (!HasFailure()) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
         }
     }
+    /// Where the player's client's pid is kept.
+    pid_t& KeptPid(const Player& p) { return p.name == "Ann" ? kept.ann : p.name == "Bob" ? kept.bob : kept.cid; }
     /// The run's folder (ends with '/').
     const std::string dir;
     const std::string prefix;
+    /// Set by a run's constructor: Cid's client joins the run on a screen of his own; Bob connects
+    /// through a relay the legs can cut.
+    bool withCid = false, bobThroughRelay = false;
     KeptRun kept;
-    std::unique_ptr<Player> ann, bob;
+    std::unique_ptr<Player> ann, bob, cid;
+    std::unique_ptr<KeptRelay> relay;
 };
 
 class ClientScreensTest : public testing::Test {

@@ -37,6 +37,7 @@
 #include "sensors/SonarData.h"
 #include "scenario/Weather.h"
 #include "Arena/Entities/UnitContactFacts.h"
+#include "gameui/Game2UIAccess.h"
 #include "sensors/Sensor.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -188,6 +189,35 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_DOUBLE_EQ(sonar.BottomDepth(), -4270.0);
     EXPECT_GE(sonar.ZoneSpacing(), 63);
     EXPECT_LE(sonar.ZoneSpacing(), 77);
+}
+
+// The side choice offers every Blue unit off the shown network to the others in the forced mode, which
+// links two comms at any range: the picket, a good 500 miles west of the carrier on Blue's second network,
+// comes onto the group's network through the carrier. The screens that show Blue's units on the player's
+// network rely on it.
+TEST_F(SampleScenarioLoad, TheSideChoiceBringsEveryBlueUnitOntoTheShownNetworkWhateverTheRange)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Arena& world = *CurrentSession()->arena;
+    Unit* carrier = world.Units().Find(sample::kCarrier);
+    Unit* picket = world.Units().Find(sample::kPicket);
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_NE(picket, nullptr);
+    RangeBearing apart;
+    NavMath::RangeAndBearing(carrier->location, picket->location, apart);
+    EXPECT_GT(apart.range / 4096, 500);
+    EXPECT_EQ(picket->networkId, sample::kBluePicketNetwork);
+    Side* blue = world.Sides().Find(sample::kBlue);
+    ASSERT_NE(blue, nullptr);
+    world.Sides().SetCurrentSide(blue);
+    blue->SetCurrent(1, 1);
+    RefreshPlayerSideView();
+    EXPECT_EQ(world.CurrentNetworkId(), sample::kBlueNetwork);
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->sideId == sample::kBlue) {
+            EXPECT_EQ(u->networkId, sample::kBlueNetwork) << u->name;
+        }
+    EXPECT_EQ(picket->networkLinkUnitId, sample::kCarrier) << "joined through the first unit offered it";
 }
 
 TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
