@@ -19,6 +19,13 @@
 // must name no label drawn cut by its box at 640 x 480.
 #include "programs/PlayThrough.h"
 
+#include <map>
+
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "support/SampleFixture.h"
+#include "support/UICallLog.h"
+
 namespace {
 using namespace playthrough;
 
@@ -362,6 +369,7 @@ TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
 // own, made afresh and left behind only when it fails.
 class SkirmishPlay : public PlayThrough {
 protected:
+    explicit SkirmishPlay(const char* own = "play-skirmish/") : ownFolder(own) {}
     /// The main map's open sea at points of this screen, away from every symbol, line and window: east of
     /// the Windward Passage's approaches (14N 66W, 12.5N 62.5W) and, just below the animation window where
     /// it opens, south of Cuba (a frame spilled there stays until the map is drawn again).
@@ -386,7 +394,7 @@ protected:
     }
     void SetUp() override
     {
-        folder.dir = std::filesystem::current_path().string() + "/play-skirmish/";
+        folder.dir = std::filesystem::current_path().string() + "/" + ownFolder;
         std::error_code ec;
         std::filesystem::remove_all(folder.Dir(), ec);
         PlayThrough::SetUp();
@@ -398,6 +406,7 @@ protected:
         std::error_code ec;
         if (!keep) std::filesystem::remove_all(folder.Dir(), ec);
     }
+    const char* ownFolder;
 };
 
 TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
@@ -439,6 +448,162 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
     EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
     Shot("skirmish-04-evaluation");
+}
+
+// Halyard's missiles leave on screen: the skirmish saved by the test just before Halyard fires, the game
+// started on the save as `tools/play` starts a game (animations on, the window kept after it played): the
+// launch's burst plays in the animation window and its last frame stays; the unit board shows Halyard's
+// mission, target, task and light. In a folder of its own, made afresh and left behind only when it fails.
+class LaunchAnimationPlay : public SkirmishPlay {
+protected:
+    LaunchAnimationPlay() : SkirmishPlay("play-launch/") {}
+    /// The game's after-action logs so far.
+    std::string AfterActionLog() const
+    {
+        std::string all;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO/AALogs", ec))
+            all += e.path().filename().string() + ":\n" + ReadAll(e.path().string());
+        return all;
+    }
+};
+
+/// The last frame of an animation file the game plays (one plain copy of the picture a frame): its
+/// colour indices, empty when the file is not of that form.
+struct LastFrame {
+    int width = 0, height = 0;
+    std::string pixels;
+    explicit LastFrame(const std::string& bytes)
+    {
+        ByteReader r(bytes);
+        r.u32();
+        if (r.u16() != 0xAF12) return;
+        const int frames = r.u16(), w = r.u16(), h = r.u16();
+        r.bytes(128 - 12);
+        std::string last;
+        for (int k = 0; k < frames && r.ok(); ++k) {
+            r.u32();  // the frame's size: its chunks are read one by one
+            r.u16();
+            const int chunks = r.u16();
+            r.bytes(8);
+            for (int c = 0; c < chunks && r.ok(); ++c) {
+                const std::uint32_t chunkSize = r.u32();
+                const std::uint16_t type = r.u16();
+                if (chunkSize < 6) return;
+                const std::string_view data = r.bytes(chunkSize - 6);
+                if (type == 16) last = data;  // the picture's plain copy
+            }
+        }
+        if (!r.ok() || last.size() != static_cast<std::size_t>(w) * h) return;
+        width = w, height = h, pixels = std::move(last);
+    }
+    /// The frame's colour index at (x, y).
+    std::uint8_t Index(int x, int y) const { return static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x]); }
+};
+
+TEST_F(LaunchAnimationPlay, HalyardsMissileLaunchPlaysTheBurstAndTheBoardShowsItsMission)
+{
+    // The save: the skirmish played here through its first tick, Halyard's attack ordered but not fired,
+    // saved where the clock is next (a save in the middle of a tick goes on with its phases as it loads).
+    const std::string scenarios = folder.Dir() + "SCENARIO/";
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+    sample::InstallSampleDatabase();
+    {
+        UICallLog calls;
+        ASSERT_TRUE(LoadScenarioFile(scenarios + "Skirmish.SCN")) << (errors.empty() ? "" : errors.back());
+        Session* s = CurrentSession();
+        s->arena->SetTimeCompression(15);
+        std::uint32_t now_ms = 1000;
+        for (int i = 0; i < 10000 && s->arena->GetPhase() != Arena::kClock; ++i) s->Cycle(now_ms += 250);
+        ASSERT_EQ(s->arena->GetPhase(), Arena::kClock);
+        for (const UICallRecord& r : calls.Calls()) ASSERT_NE(r.call, UICall::WeaponAnimation) << "nothing fired before the save";
+        ASSERT_TRUE(SaveCurrentGame(scenarios + "Launch.scn"));
+    }
+    sample::RemoveSample();
+    ASSERT_TRUE(std::filesystem::exists(scenarios + "Launch.SAV"));
+    const LastFrame burst(folder.Read("ANIM/burst.flc"));
+    ASSERT_GT(burst.width, 0) << "the burst's frames";
+    // The picture stands inside the window, under its title bar, where the windows' redraws leave it.
+    ASSERT_LE(burst.width, 164 - 2 - 1);
+    ASSERT_LE(burst.height, 139 - 19);
+
+    // The after-action log on, as in the sample's folder. The animation window kept after it played
+    // ("AnimationPersist"), where by default the next redraw of the maps takes it away.
+    std::filesystem::create_directories(folder.Dir() + "options");
+    std::ofstream(folder.Dir() + "options/AALog.opt");
+    std::ofstream(folder.Dir() + "orvanel3.ini", std::ios::app) << "AnimationPersist=ON\n";
+    Start({"Launch.SAV"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string loaded = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
+    ASSERT_NE(loaded.find("Done Loading Scenario."), std::string::npos) << loaded << folder.Read("stderr.txt");
+
+    // Halyard fires as soon as the loaded world ticks, which it does while the clock stands (no time
+    // passes); the burst plays in the animation window, whose picture (two pixels in from its left edge,
+    // under its title bar) ends on the burst's last frame. Nothing is sent before it is read: a key or a
+    // click ends a playback early, and a click on the map brings the map in front of the window.
+    const int left = 50 + 2, top = 50 + 19;
+    const int cx = burst.width / 2, cy = burst.height * 6 / 10;
+    int matching = 0, points = 0, colours = 0;
+    Rgb corner{}, ring{}, centre{};
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto near = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; };
+    const auto fire = [](Rgb c) { return c.r > c.b + 60 || (c.r >= 0xE0 && c.g >= 0xC0); };
+    do {
+        if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::map<std::uint8_t, std::vector<Rgb>> byIndex;
+        std::set<int> seenColours;
+        for (int y = 2; y < burst.height; y += 7)
+            for (int x = 2; x < burst.width; x += 7) {
+                Rgb seen{};
+                reader->Pixel(window, left + x, top + y, seen);
+                byIndex[burst.Index(x, y)].push_back(seen);
+                seenColours.insert(seen.r << 16 | seen.g << 8 | seen.b);
+            }
+        matching = points = 0;
+        for (const auto& [index, seen] : byIndex) {
+            int best = 0;
+            for (const Rgb& a : seen) best = std::max(best, static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const Rgb& b) { return near(a, b); })));
+            matching += best;
+            points += static_cast<int>(seen.size());
+        }
+        colours = static_cast<int>(seenColours.size());
+        reader->Pixel(window, left + 2, top + 2, corner);
+        reader->Pixel(window, left + cx, top + cy - 45, ring);
+        reader->Pixel(window, left + cx, top + cy, centre);
+    } while (!(matching * 10 >= points * 9 && colours >= 8 && fire(ring) && fire(centre) && corner.b > corner.r) &&
+             std::chrono::steady_clock::now() < by && game->Running());
+    Shot("launch-01-burst");
+    EXPECT_GE(matching * 10, points * 9) << "points of one frame colour showing one colour: " << matching << " of " << points;
+    EXPECT_GE(colours, 8) << "a picture, not a plain window";
+    EXPECT_TRUE(fire(centre) && fire(ring)) << "the last frame's fireball: centre " << centre.r << "," << centre.g << "," << centre.b << ", 45 above "
+                                            << ring.r << "," << ring.g << "," << ring.b << "\n"
+                                            << AfterActionLog() << folder.Read("stderr.txt");
+    EXPECT_GT(corner.b, corner.r) << "the sky in the frame's corner";
+    EXPECT_NE(AfterActionLog().find("D002  Halyard firing"), std::string::npos) << AfterActionLog();
+
+    // Halyard's board: its mission, the mission's target, the task and the daylight off Haiti (read while
+    // the clock stands: once Corvina sinks Halyard goes to Blue's standing mission).
+    std::string board;
+    for (int attempt = 0; attempt < 3 && board.find("Mission: Corvina Strike") == std::string::npos; ++attempt) {
+        driver->Click(150, 35);
+        driver->Keys({"space"});
+        if (!driver->ChooseMenuItem("Window", "Unit Status")) continue;
+        board = driver->Screen(ScreenDriver::Has("Mission: Corvina Strike"), std::chrono::seconds(20));
+    }
+    EXPECT_NE(board.find("Name: Halyard"), std::string::npos) << board;
+    EXPECT_NE(board.find("Mission: Corvina Strike"), std::string::npos) << board;
+    EXPECT_TRUE(std::regex_search(board, std::regex("Target: [0-9A-Z]*- ?Corvina"))) << board;
+    EXPECT_TRUE(std::regex_search(board, std::regex("Task: [A-Z][a-z]"))) << board;
+    EXPECT_NE(board.find("Light: Daylight"), std::string::npos) << board;
+    Shot("launch-02-board");
+    // The animation window alone, as a PNG of its own.
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels, shown;
+    ASSERT_TRUE(reader->Capture(window, width, height, pixels));
+    for (int y = 50; y < 50 + 139 && y < height; ++y)
+        for (int x = 50; x < 50 + 164 && x < width; ++x) shown.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+    EXPECT_TRUE(WritePng(ScreensFolder() + "/play-through/launch-03-animation-window.png", 164, 139, shown));
 }
 
 }  // namespace
