@@ -1,5 +1,6 @@
 #include "gameui/AnimationWindow.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gameui/GameErrors.h"
@@ -16,6 +17,14 @@
 
 namespace {
 Animation_Window* g_open = nullptr;
+
+/// Where the frames go: below the title and inside the border (right and bottom exclusive). A frame
+/// larger than that is cut to it: what it drew on the windows beneath, no window would draw again.
+UI_REGION FrameArea(const UI_REGION& window)
+{
+    const int left = window.left + 2, top = window.top + 19;
+    return {left, top, std::min(left + Animation_Window::kWidth - 1, window.right), std::min(top + Animation_Window::kHeight - 1, window.bottom)};
+}
 
 void PutClose(UI_WINDOW_OBJECT* window)
 {
@@ -80,8 +89,8 @@ int Animation_Window::HandleEvent(UI_EVENT& event)
             StorePosition();
             PlaySoundResource(0xB0000u + animation);
             const std::string path = AnimationPath(animation);
-            const int left = screenRegion.left + 2, top = screenRegion.top + 19;
-            if (display && !path.empty()) display->PlayAnimationInRect(left, top, left + kWidth - 1, top + kHeight - 1, path);
+            const UI_REGION f = FrameArea(screenRegion);
+            if (display && !path.empty()) display->PlayAnimationInRect(f.left, f.top, f.right, f.bottom, path);
         }
         return result;
     }
@@ -91,8 +100,8 @@ int Animation_Window::HandleEvent(UI_EVENT& event)
         if (state != 0) {
             StorePosition();
             const std::string path = AnimationPath(animation);
-            const int left = screenRegion.left + 2, top = screenRegion.top + 19;
-            if (display && !path.empty() && left >= 0) display->ShowAnimationFrame(left, path, top, kWidth - 1, kHeight - 1);
+            const UI_REGION f = FrameArea(screenRegion);
+            if (display && !path.empty() && f.left >= 0) display->ShowAnimationFrame(f.left, path, f.top, f.right - f.left, f.bottom - f.top);
         }
         return result;
     }

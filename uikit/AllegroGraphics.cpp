@@ -417,7 +417,12 @@ int ScreenGraphics::PlayAnimation(const std::string& file, GfxBitmap* target, in
     if (native.empty() || !target) return -1;
     // Frames are written by the library itself: stamped on both sides of the playback.
     Written(target);
+    // The player sets the file's own palette as it reads it; the rest of the screen is drawn in ours, so
+    // the palette the screen showed comes back once the playback ends.
+    PALETTE shown;
+    get_palette(shown);
     const int played = play_fli(native.c_str(), B(target), 0, stop);
+    set_palette(shown);
     Written(target);
     return played == FLI_OK ? 0 : -1;
 }

@@ -387,7 +387,8 @@ void Vessel::GetStatus(UnitStatusInfo& r)
     r.Set(UnitStatusInfo::kClass, typeCode.substr(0, 31));
     static constexpr std::uint32_t kThrottle[4] = {0x7B01EF, 0x7B019B, 0x7B019C, 0x7B01F0};
     const Propulsion* e = CurrentPropulsion();
-    const int setting = e ? e->setting.Get() : -1;
+    // A stopped plant (setting off) reads as stopped: "No Engine" is for a ship without a propulsion entry.
+    const int setting = e ? std::max<int>(e->setting.Get(), 0) : -1;
     r.Set(UnitStatusInfo::kSpeed, std::to_string(speed.Get()) + " " + ResourceLoader::Load(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B01EE));
     r.Set(UnitStatusInfo::kDamage, std::to_string(GetDamageLevel()) + ResourceLoader::Load(0x7B0224));
     const std::int32_t endurance = GetEndurance();

@@ -117,26 +117,14 @@ TEST_F(ClientPlayLegs, AnnPlotsAPathAndBobOrdersHisBoatsSpeed)
     if (HasFatalFailure()) return;
     Player& ann = *this->ann;
     Player& bob = *this->bob;
-    // A spot of open sea east of the islands gives the map the keys; Space selects the next own unit
-    // in view (Ann's destroyer; Bob's destroyer, then his submarine) and boxes it. The Main Map's tool
-    // bar: its Path and Speed buttons (their keys reach them only from the bar). Until the clock runs
-    // nothing else moves on the map, so a change there is the click's or the key's.
-    const int seaX = 560, seaY = 90, barY = 53, pathX = 126, speedX = 152;
-    const int mapLeft = 8, mapTop = 66, mapWidth = 620, mapHeight = 250;
-    const auto selectNext = [&](Player& p) {
-        const std::uint64_t before = p.Look(mapLeft, mapTop, mapWidth, mapHeight);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            p.ClickAt(seaX, seaY);
-            p.Keys({"space"});
-            if (WaitFor([&] { return p.Look(mapLeft, mapTop, mapWidth, mapHeight) != before; }, 5s)) return true;
-        }
-        return false;
-    };
+    // Space selects the next own unit in view (Ann's destroyer; Bob's destroyer, then his submarine). The
+    // Main Map's tool bar: its Path and Speed buttons (their keys reach them only from the bar).
+    using mainmap::kBarY, mainmap::kPathX, mainmap::kSpeedX;
 
     // Ann: her destroyer, the Path button (it shows pressed), two points of sea south-west of it (each
     // drawn where it was clicked).
-    ASSERT_TRUE(selectNext(ann));
-    ASSERT_TRUE(ann.ClickChanging(pathX, barY, pathX - 10, barY - 8, 20, 16));
+    ASSERT_TRUE(SelectTheNextOwnUnit(ann));
+    ASSERT_TRUE(ann.ClickChanging(kPathX, kBarY, kPathX - 10, kBarY - 8, 20, 16));
     for (const auto& [x, y] : {std::pair{240, 290}, std::pair{190, 300}})
         EXPECT_TRUE(ann.ClickChanging(x, y, x - 5, y - 5, 11, 11)) << x << "," << y;
     ann.Shot("clock_11_ann_path");
@@ -144,10 +132,10 @@ TEST_F(ClientPlayLegs, AnnPlotsAPathAndBobOrdersHisBoatsSpeed)
 
     // Bob: his submarine's speed dialog (Space once more when the destroyer's opened), "Cruise", Ok.
     bool subDialog = false;
-    ASSERT_TRUE(selectNext(bob));
+    ASSERT_TRUE(SelectTheNextOwnUnit(bob));
     for (int attempt = 0; attempt < 3 && !subDialog; ++attempt) {
-        ASSERT_TRUE(selectNext(bob));
-        bob.ClickAt(speedX, barY);
+        ASSERT_TRUE(SelectTheNextOwnUnit(bob));
+        bob.ClickAt(kSpeedX, kBarY);
         const std::string shown = bob.Shows("Set Speed", 10s);
         subDialog = shown.find("Set Speed/Depth") != std::string::npos;
         if (!subDialog && shown.find("Set Speed") != std::string::npos) bob.Keys({"Escape"});

@@ -42,6 +42,15 @@ const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 const int kMapColours = 6;
 /// From the middle of the chat window's title down to the middle of its chat line, in pixels.
 const int kChatLineBelowTitle = 90;
+/// The Main Map of a client's game (window pixels): its tool bar's buttons, a spot of open sea east of the
+/// islands that gives the map the keys, and the drawn map.
+namespace mainmap {
+const int kBarY = 53, kAttackX = 71, kPathX = 126, kSpeedX = 152;
+const int kSeaX = 560, kSeaY = 90;
+const int kLeft = 8, kTop = 66, kWidth = 620, kHeight = 250;
+}  // namespace mainmap
+/// The map's marks: the player's own units, and a contact of a hostile side (its diamond).
+const Rgb kOwnMark{65, 227, 65}, kHostileMark{255, 65, 65};
 
 inline std::string ReadFile(const std::string& path)
 {
@@ -226,6 +235,21 @@ struct Player {
                 hash = (hash ^ static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)) * 1099511628211ull;
             }
         return hash;
+    }
+    /// Where the box shows the colour.
+    std::vector<std::pair<int, int>> PixelsOf(const Rgb& colour, int left, int top, int width, int height)
+    {
+        Use();
+        int w = 0, h = 0;
+        std::vector<Rgb> pixels;
+        std::vector<std::pair<int, int>> found;
+        if (!reader.Capture(window, w, h, pixels)) return found;
+        for (int y = std::max(0, top); y < std::min(top + height, h); ++y)
+            for (int x = std::max(0, left); x < std::min(left + width, w); ++x) {
+                const Rgb& c = pixels[static_cast<std::size_t>(y) * w + x];
+                if (c.r == colour.r && c.g == colour.g && c.b == colour.b) found.emplace_back(x, y);
+            }
+        return found;
     }
     /// A click at window coordinates that must change what the box shows (a button pressed, a point
     /// drawn); tried again when it did not, as a click lost under load.
@@ -469,6 +493,20 @@ inline void StartTheClock(Player& p)
     p.Use();
     p.screen->Click(150, 100, 600, 8);
     p.Keys({"F12"});
+}
+/// A spot of open sea gives the map the keys; Space selects the next own unit in view and boxes it (a
+/// key lost under load is given again). False when the map never changed. Until the clock runs nothing
+/// else moves on the map, so a change there is the key's.
+inline bool SelectTheNextOwnUnit(Player& p)
+{
+    using namespace mainmap;
+    const std::uint64_t before = p.Look(kLeft, kTop, kWidth, kHeight);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        p.ClickAt(kSeaX, kSeaY);
+        p.Keys({"space"});
+        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 5s)) return true;
+    }
+    return false;
 }
 /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
 /// under load does no harm).

@@ -147,7 +147,7 @@ protected:
         for (std::size_t i = 0; i < 12; ++i) keys.push_back("BackSpace");
         keys.insert(keys.end(), typed.begin(), typed.end());
         keys.push_back("Tab");
-        driver->Keys(keys);
+        driver->KeyRun(keys);
     }
     void ClickWord(const std::vector<TextLine>& in, const std::string& word)
     {
@@ -264,7 +264,7 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
         const auto [cx, cy] = ScreenDriver::Find(lines, "900");
         ASSERT_GE(cx, 0);
         screen.Click(cx, cy);
-        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "2", "3", "4", "Tab"});
+        screen.KeyRun({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "2", "3", "4", "Tab"});
         text = screen.Screen(ScreenDriver::Has("1234"), std::chrono::seconds(10));
         EXPECT_NE(text.find("1234"), std::string::npos) << text;
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/fuel-edited"));
@@ -295,7 +295,7 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
         std::vector<std::string> keys{"End"};
         for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
         for (const char* k : {"E", "a", "s", "t", "m", "a", "r", "k", "Tab"}) keys.push_back(k);
-        screen.Keys(keys);
+        screen.KeyRun(keys);
         text = screen.Screen(ScreenDriver::Has("Eastmark"), std::chrono::seconds(10));
         EXPECT_NE(text.find("Eastmark"), std::string::npos) << text;
         const auto [ox, oy] = ScreenDriver::Find(lines, "Ok");
@@ -423,7 +423,7 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
         std::vector<std::string> keys{"End"};
         for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
         for (const char* k : {"1", "3", "period", "9", "Tab"}) keys.push_back(k);
-        screen.Keys(keys);
+        screen.KeyRun(keys);
     }
     std::string text = screen.Screen(ScreenDriver::Has("13.9"), std::chrono::seconds(10));
     EXPECT_NE(text.find("13.9"), std::string::npos) << text;
@@ -596,7 +596,7 @@ TEST_F(EditorRoundTrip, RenamesTheSubmarineWithNextAndCancelsThePlaneWindow)
         std::vector<std::string> keysTyped{"End"};
         for (int i = 0; i < 12; ++i) keysTyped.push_back("BackSpace");
         for (const char* k : {"G", "u", "d", "g", "e", "o", "n", "Tab"}) keysTyped.push_back(k);
-        screen.Keys(keysTyped);
+        screen.KeyRun(keysTyped);
         const std::string text = screen.Screen(ScreenDriver::Has("Gudgeon"), std::chrono::seconds(10));
         EXPECT_NE(text.find("Gudgeon"), std::string::npos) << text;
     }

@@ -897,14 +897,20 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     // The board stands in the right column; on this short screen it rises as far as its rows need.
     const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, 22, Unit_Status_Window::kWidth, kHeight - 22};
-    // The board stays in front of the map; the Window menu brings it back once closed.
-    auto showBoard = [&](int x, int y, const std::string& want, int tries = 3) {
+    // The board stays in front of the map; the Window menu brings it back once closed. A click where
+    // symbols overlap selects the next of them after the one selected, so a board showing another unit
+    // is closed and the point clicked again at once.
+    const auto drawn = [](const std::string& t) {
+        return t.find("DATABASE") != std::string::npos && t.find("REPORT") != std::string::npos && t.find("Status") != std::string::npos;
+    };
+    auto showBoard = [&](int x, int y, const std::string& want, int tries = 5) {
         std::string text;
         for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
-            // Where the board stands over the point, a press on its title gives it the keys and Esc closes it.
+            // A press on the board's title gives it the keys and Esc closes it: what it shows next is the
+            // new selection's.
             const auto [titleX, titleY] =
                 ScreenDriver::Find(driver.Lines(board, ScreenDriver::Has("Status"), std::chrono::seconds(1)), "Status");
-            if (titleX >= 0 && x >= board.left && x < board.left + board.width && y >= titleY - 8) {
+            if (titleX >= 0) {
                 driver.Click(titleX, titleY, 20, 460);
                 driver.Keys({"Escape"});
                 driver.Text(board, ScreenDriver::Lacks("Status"), nullptr, std::chrono::seconds(10));
@@ -912,7 +918,10 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
             driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
             driver.Click(x, y, 20, 460);
             if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
-            text = driver.Text(board, ScreenDriver::Has(want), nullptr, std::chrono::seconds(15));
+            text = driver.Text(board, [&](const std::string& t) { return t.find(want) != std::string::npos || drawn(t); }, nullptr,
+                               std::chrono::seconds(15));
+            // Its rows may follow the buttons by a frame.
+            if (text.find(want) == std::string::npos) text = driver.Text(board, ScreenDriver::Has(want), nullptr, std::chrono::seconds(1));
         }
         return text;
     };
@@ -1198,13 +1207,28 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
     ASSERT_NE(carrier, nullptr);
     const XYPoint ship = ScreenOf(carrier->location);
-    std::string shown;
-    for (int attempt = 0; attempt < 3 && shown.find("Launch/Ready Aircraft") == std::string::npos; ++attempt) {
-        driver.Click(ship.x, ship.y, 20, 460);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
-        shown = driver.Screen(ScreenDriver::Has("Launch/Ready Aircraft"), std::chrono::seconds(20));
-    }
+    // The unit at a point, then Air, until the launch window shows `want`. A click where symbols overlap
+    // selects the next of them after the one selected: Air on one without aircraft logs "No aircraft
+    // available to launch", and the point is clicked again at once.
+    const std::string refusal = "No aircraft available to launch";
+    const auto refusals = [&](const std::string& t) {
+        int n = 0;
+        for (auto at = t.find(refusal); at != std::string::npos; at = t.find(refusal, at + 1)) ++n;
+        return n;
+    };
+    const auto openLaunch = [&](const XYPoint& at, const std::string& want) {
+        std::string text;
+        for (int attempt = 0; attempt < 6 && text.find(want) == std::string::npos; ++attempt) {
+            const int before = refusals(driver.Screen(ScreenDriver::Has("Messages"), std::chrono::seconds(5)));
+            driver.Click(at.x, at.y, 20, 460);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
+            text = driver.Screen([&](const std::string& t) { return t.find(want) != std::string::npos || refusals(t) > before; },
+                                 std::chrono::seconds(20));
+        }
+        return text;
+    };
+    const std::string shown = openLaunch(ship, "Launch/Ready Aircraft");
     ASSERT_NE(shown.find("Launch/Ready Aircraft"), std::string::npos) << shown;
     // The selected row is drawn highlighted; its entry's description is read below it.
     EXPECT_NE(shown.find("Aircraft Information"), std::string::npos) << shown;
@@ -1224,13 +1248,7 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
     // One went up (or waits on the deck for its launch, which lists it no more): the carrier's
     // window shows the one left of the two (the other fighters fly the combat air patrol).
-    std::string left;
-    for (int attempt = 0; attempt < 3 && left.find("Launch/Ready Aircraft") == std::string::npos; ++attempt) {
-        driver.Click(ship.x, ship.y, 20, 460);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
-        left = driver.Screen(ScreenDriver::Has("Launch/Ready Aircraft"), std::chrono::seconds(20));
-    }
+    const std::string left = openLaunch(ship, "Launch/Ready Aircraft");
     EXPECT_NE(left.find("1 FA-2 Falcon Air superiority"), std::string::npos) << left;
     EXPECT_EQ(left.find("2 FA-2 Falcon"), std::string::npos) << left;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-after"));
@@ -1242,13 +1260,7 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
     ASSERT_NE(base, nullptr);
     const XYPoint field = ScreenOf(base->location);
-    std::string based;
-    for (int attempt = 0; attempt < 3 && based.find("Based at") == std::string::npos; ++attempt) {
-        driver.Click(field.x, field.y, 20, 460);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
-        based = driver.Screen(ScreenDriver::Has("Based at"), std::chrono::seconds(20));
-    }
+    const std::string based = openLaunch(field, "Based at");
     EXPECT_NE(based.find("Based at " + base->name), std::string::npos) << based;
     EXPECT_NE(based.find("Strike"), std::string::npos) << based;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-base"));

@@ -41,6 +41,7 @@
 #include "common/ByteReader.h"
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
+#include "gameui/ProgramPalettes.h"
 #include "common/ResourceLoader.h"
 #include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
@@ -732,6 +733,28 @@ TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
 // own, made afresh and left behind only when it fails.
 class SkirmishPlay : public PlayThrough {
 protected:
+    /// The main map's open sea at points of this screen, away from every symbol, line and window: east of
+    /// the Windward Passage's approaches (14N 66W, 12.5N 62.5W) and, just below the animation window where
+    /// it opens, south of Cuba (a frame spilled there stays until the map is drawn again).
+    static constexpr std::pair<int, int> kOpenSea[] = {{506, 272}, {579, 300}};
+    static constexpr std::pair<int, int> kBelowTheAnimation = {76, 196};
+    /// The sea's colour as the window shows the program's palette (six bits a channel, 63 as 255).
+    static Rgb Sea()
+    {
+        ProgramPaletteTable table{};
+        FillBuiltInPalette(table);
+        const int slot = MapColorTable()[0].colorForeground;
+        auto shown = [](int v) { return (v / 4) * 255 / 63; };
+        return {shown(table[4 * slot]), shown(table[4 * slot + 1]), shown(table[4 * slot + 2])};
+    }
+    /// Whether the map shows its sea at (x, y) within a few seconds.
+    bool ShowsSea(int x, int y, std::string& seenText)
+    {
+        Rgb seen{};
+        const bool sea = reader->WaitForColour(window, x, y, Sea(), seen, std::chrono::seconds(5));
+        seenText = std::to_string(seen.r) + "," + std::to_string(seen.g) + "," + std::to_string(seen.b);
+        return sea;
+    }
     void SetUp() override
     {
         folder.dir = std::filesystem::current_path().string() + "/play-skirmish/";
@@ -759,6 +782,8 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     ShowStatusBar();
     driver->Screen(ScreenDriver::Has("Compression:"));
     Shot("skirmish-01-start");
+    std::string seen;
+    for (const auto& [x, y] : kOpenSea) EXPECT_TRUE(ShowsSea(x, y, seen)) << "the opening map's sea at " << x << "," << y << ": " << seen;
     // F12 starts the clock, keypad plus raises it to the top compression: the strike's missiles fly,
     // Corvina sinks, and the outcome window comes once Blue's conditions have held for the announcement's wait.
     driver->Click(150, 35);
@@ -772,6 +797,10 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     ASSERT_NE(outcome.find("victory conditions"), std::string::npos) << fast << "\n" << outcome << folder.Read("stderr.txt");
     // "Your side has achieved its victory conditions. Would you like to continue playing?" No: the end.
     Shot("skirmish-03-outcome");
+    // Halyard's launches played their animation: the map keeps its own colours, and the frames stayed
+    // inside their window.
+    for (const auto& [x, y] : kOpenSea) EXPECT_TRUE(ShowsSea(x, y, seen)) << "the sea after the launches at " << x << "," << y << ": " << seen;
+    EXPECT_TRUE(ShowsSea(kBelowTheAnimation.first, kBelowTheAnimation.second, seen)) << "below the animation window: " << seen;
     const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
     ASSERT_GE(yx, 0) << outcome;
     const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);

@@ -142,7 +142,7 @@ protected:
             keys.insert(keys.end(), 6, "BackSpace");
             // A leading minus as its key: xdotool would take "-64" for an option.
             if (text[0] == '-') keys.push_back("minus");
-            screen.Keys(keys);
+            screen.KeyRun(keys);
             screen.Type(text[0] == '-' ? text.substr(1) : text);
             const std::string shown = screen.Text(screen.Whole(), ScreenDriver::Has(label), nullptr, std::chrono::seconds(5));
             const auto at = shown.find(label);
@@ -678,7 +678,7 @@ protected:
         }
         std::vector<std::string> keys{"End"};
         keys.insert(keys.end(), 8, "BackSpace");
-        screen.Keys(keys);
+        screen.KeyRun(keys);
         screen.Type(name);
         // The requester's Ok, under its lists.
         const int files = LineOf(screen, "Files");

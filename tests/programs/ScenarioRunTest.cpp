@@ -37,6 +37,7 @@
 #include "sensors/SonarData.h"
 #include "scenario/Weather.h"
 #include "Arena/Entities/UnitContactFacts.h"
+#include "gameui/Game2UIAccess.h"
 #include "sensors/Sensor.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -188,6 +189,35 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_DOUBLE_EQ(sonar.BottomDepth(), -4270.0);
     EXPECT_GE(sonar.ZoneSpacing(), 63);
     EXPECT_LE(sonar.ZoneSpacing(), 77);
+}
+
+// The side choice offers every Blue unit off the shown network to the others in the forced mode, which
+// links two comms at any range: the picket, a good 500 miles west of the carrier on Blue's second network,
+// comes onto the group's network through the carrier. The screens that show Blue's units on the player's
+// network rely on it.
+TEST_F(SampleScenarioLoad, TheSideChoiceBringsEveryBlueUnitOntoTheShownNetworkWhateverTheRange)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Arena& world = *CurrentSession()->arena;
+    Unit* carrier = world.Units().Find(sample::kCarrier);
+    Unit* picket = world.Units().Find(sample::kPicket);
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_NE(picket, nullptr);
+    RangeBearing apart;
+    NavMath::RangeAndBearing(carrier->location, picket->location, apart);
+    EXPECT_GT(apart.range / 4096, 500);
+    EXPECT_EQ(picket->networkId, sample::kBluePicketNetwork);
+    Side* blue = world.Sides().Find(sample::kBlue);
+    ASSERT_NE(blue, nullptr);
+    world.Sides().SetCurrentSide(blue);
+    blue->SetCurrent(1, 1);
+    RefreshPlayerSideView();
+    EXPECT_EQ(world.CurrentNetworkId(), sample::kBlueNetwork);
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->sideId == sample::kBlue) {
+            EXPECT_EQ(u->networkId, sample::kBlueNetwork) << u->name;
+        }
+    EXPECT_EQ(picket->networkLinkUnitId, sample::kCarrier) << "joined through the first unit offered it";
 }
 
 TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
@@ -449,7 +479,8 @@ TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
 }
 
 // The skirmish fought with nobody giving orders: Halyard's strike mission fires at Corvina and sinks it,
-// Gonave Field's pair bombs Halyard, and Blue has won.
+// Gonave Field's pair comes for Halyard and meets its SAMs (its lookouts tell the Falcons for hostile), and
+// Blue has won.
 TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
 {
     std::string error;
@@ -462,13 +493,18 @@ TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
     for (const auto& [time, text] : log.entries)
         if (sunk == 0 && text == "F040  Corvina sunk.\n") sunk = time;
     // "D002  Halyard firing 3 x anti-ship missile at Corvina 1.", a missile's "Hit, warhead
-    // effectiveness 100%" on Corvina, "F040  Corvina sunk." well inside the hour, and the pair's bombs
-    // ("F043  Falcon firing 4 x 500 lb bomb at Halyard 1.").
+    // effectiveness 100%" on Corvina, "F040  Corvina sunk." well inside the hour; then the pair's run on
+    // Halyard: "Mission: Red:Gonave Strike waking up.", "D002  Halyard firing 2 x area SAM at Falcon 7.", a
+    // SAM's hit on a Falcon and "F049  Falcon lost." (before the SAMs, the pair's bombs sank Halyard
+    // unanswered: the Falcons stayed unidentified until they bombed).
     EXPECT_TRUE(has("^D002  Halyard firing [0-9]+ x anti-ship missile at Corvina")) << all;
     EXPECT_TRUE(has("^Weapon W[0-9]+  anti-ship missile attacking F040  Corvina\n(.*\n)*Hit, warhead effectiveness")) << all;
     EXPECT_GT(sunk, 0u) << all;
     EXPECT_LT(sunk, sample::kSkirmishEndTime / 2) << all;
-    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon firing [0-9]+ x 500 lb bomb at Halyard")) << all;
+    EXPECT_TRUE(has("^Mission: Red:Gonave Strike waking up\\.")) << all;
+    EXPECT_TRUE(has("^D002  Halyard firing [0-9]+ x area SAM at Falcon")) << all;
+    EXPECT_TRUE(has("^Weapon W[0-9]+  area SAM attacking F0[0-9]{2}  Falcon\n(.*\n)*Hit, warhead effectiveness")) << all;
+    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon lost\\.")) << all;
 
     std::ifstream in(folder.Path() / "skirmish" / "Skirmish001-Results.TXT", std::ios::binary);
     const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1047,7 +1047,7 @@ void ShapeSampleBattleRecords()
     struct S { std::uint16_t id; std::int16_t active, tracking, passive, search, illumination; std::uint8_t tracks; std::uint16_t text; };
     for (const S& x : {S{id::kAirSearchRadar, -2000, -1950, 0, 95, 90, 20, 1}, S{id::kHullSonar, -15, 0, -55, 225, 0, 0, 2},
                        S{id::kEsm, 0, 0, 0, 0, 0, 0, 3},                        S{id::kEcm, 0, 0, 0, 0, 40, 0, 4},
-                       S{id::kMissileSeeker, -1700, 0, 0, 0, 0, 0, 5},          S{id::kLookout, 0, 0, 0, 0, 0, 0, 6},
+                       S{id::kMissileSeeker, -1700, 0, 0, 0, 0, 0, 5},          S{id::kLookout, 0, 0, -850, 0, 0, 0, 6},
                        S{id::kTorpedoSeeker, 10, 0, 0, 190, 0, 0, 7},           S{id::kFighterRadar, -1900, 0, 0, 0, 0, 0, 8},
                        S{id::kPhasedArrayRadar, -1400, 0, 24, 120, 0, 0, 9},    S{id::kLaserDesignator, 0, 0, 0, 0, 0, 0, 10},
                        S{id::kActiveVds, 10, 0, 0, 220, 0, 0, 11}}) {
@@ -1065,6 +1065,9 @@ void ShapeSampleBattleRecords()
     radar.searchType |= 0x1;  // surface search too
     FindAnnexSensor(id::kMissileSeeker)->searchType = 0x1 | 0x4 | 0x10 | 0x20 | 0x40;
     FindAnnexSensor(id::kHullSonar)->searchType |= 0x1;  // hears ships as well as boats
+    // The watch looks for ships and aircraft, and makes an aircraft out (and so tells a hostile one, which
+    // the radars' IFF, answering friends only, cannot) some ten miles off in daylight.
+    FindAnnexSensor(id::kLookout)->searchType = 0x1 | 0x2 | 0x20;
     FindAnnexSensor(id::kTorpedoSeeker)->searchType = 0x1 | 0x8 | 0x10 | 0x20;
     // The homing head listens from the launch and pings on its run in: an active-only head starts off, and a
     // torpedo launched on a designating sensor never switches it on.

@@ -439,6 +439,13 @@ void AddVictoryConditions(Side& blue, Side& red)
     red.victory.SetRoot(std::move(keep));
 }
 
+/// Blue's standing mission, where its units go when no other holds them (Halyard once Corvina is sunk),
+/// weapons free.
+void BlueStandsWeaponsFree(Side& blue)
+{
+    if (MissionRec* standing = blue.operations.FindMission(OperationsManager::kNoMission)) standing->SetWeaponsFree(true);
+}
+
 void AddSides(SideManager& sides)
 {
     Side* blue = sides.AddSide(kBlue, "Blue");
@@ -750,6 +757,7 @@ void BuildSkirmishWorld(Session& session)
                          MissionRec::kWeaponsFree;
         m->ApplySettings(settings);
     }
+    BlueStandsWeaponsFree(*blue);
     blue->operations.AssignUnit(kSkirmishDestroyer, hunt != 0 ? hunt : OperationsManager::kNoMission);
     blue->operations.RestoreCurrentUnit(kSkirmishDestroyer);
     for (std::uint16_t u : {kSkirmishFrigate, kSkirmishField}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
@@ -810,10 +818,10 @@ void BuildTwoPlayerWorld(Session& session)
         // search from the start: each side finds the other's destroyer (and its ESM the other's radar),
         // so what one player orders the other sees.
         ship.SetFlags(Unit::kFlagSenses | Unit::kFlagDetectable | Unit::kFlagMutual);
-        // The database's radar looks for aircraft only, its ESM and lookouts for nothing, and none of
-        // the three has a detection threshold that reaches past a few yards: this scenario's destroyers
-        // carry them as a surface radar to the horizon (some 24 nm between two masts), an ESM that hears
-        // a radar beyond it and lookouts, so the two find one another.
+        // The database's radar looks for aircraft only, its ESM for nothing, and neither has a detection
+        // threshold that reaches past a few yards: this scenario's destroyers carry them as a surface
+        // radar to the horizon (some 24 nm between two masts), an ESM that hears a radar beyond it and
+        // lookouts, so the two find one another.
         for (Sensor* sensor = ship.sensors.First(); sensor; sensor = IDListOf<Sensor>::Next(sensor)) {
             switch (sensor->GetSensorType()) {
             case 1:

@@ -126,6 +126,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     }
+    /// A run of keys that one field takes in turn (End, BackSpaces, the new text, Tab), sent by one
+    /// xdotool call: the program buffers keys, so they need no pause between them; a pause after the last.
+    void KeyRun(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args{"xdotool", "key", "--window", m_id, "--delay", "30"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        RunCommand(args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
     /// The text typed into the window, a pause after it.
     void Type(const std::string& text)
     {

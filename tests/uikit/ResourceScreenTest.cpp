@@ -123,20 +123,30 @@ TEST_F(AnimationScreen, PlaysRedrawsMovesAndCloses)
     GraphicsLibrary& library = *ScreenEnvironment::library;
     AnimationWindowPosition() = {50, 50};
     ASSERT_TRUE(AnimationExists(2));
+    // Where the window's bottom edge will stand, and below it, what the screen shows before.
+    const int belowX = 50 + 30, belowY = 50 + Animation_Window::kHeight + 8;
+    const int beneath = library.GetPixel(Back(), belowX, belowY);
     PlayAnimation(2);
     Animation_Window* w = Animation_Window::Current();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowId, Animation_Window::kWindowId);
     EXPECT_STREQ(CurrentHelpTopic(), "Animation Window");
-    // The last frame of the burst stays: its centre is the fireball's hottest colour.
+    // The last frame of the burst stays: its centre is the fireball's hottest colour, in the game's
+    // palette (the frames are drawn in its colours).
     const int left = w->screenRegion.left + 2, top = w->screenRegion.top + 19;
-    const int centre = library.GetPixel(Back(), left + 80, top + 81);
-    EXPECT_GE(centre, 208);
+    ProgramPaletteTable game{};
+    FillBuiltInPalette(game);
+    const auto colour = [&game](int slot) { return Rgb{game[4 * slot], game[4 * slot + 1], game[4 * slot + 2]}; };
+    const Rgb centre = colour(library.GetPixel(Back(), left + 80, top + 72));
+    EXPECT_TRUE(centre.r >= 0xE0 && centre.g >= 0xC0) << centre.r << "," << centre.g << "," << centre.b;
 
     // Becoming current again draws the first frame, whose fireball is small: the sky shows further out.
     UI_EVENT current(UIEventCode::BecomeCurrent);
     w->HandleEvent(current);
-    EXPECT_LT(library.GetPixel(Back(), left + 80, top + 40), 208);
+    const Rgb sky = colour(library.GetPixel(Back(), left + 80, top + 30));
+    EXPECT_GT(sky.b, sky.r) << sky.r << "," << sky.g << "," << sky.b;
+    // Nothing of a frame below the window's border, where no window would draw again.
+    EXPECT_EQ(library.GetPixel(Back(), belowX, belowY), beneath);
     const auto settle = Clock::now() + std::chrono::milliseconds(300);
     PumpMainLoop([&] { return Clock::now() > settle; });  // lets the screen catch up
     EXPECT_TRUE(reader.SaveScreenshot(window, "animation_window"));
@@ -148,8 +158,8 @@ TEST_F(AnimationScreen, PlaysRedrawsMovesAndCloses)
     const std::string bytes = folder.Read("ScreenShots/Orvanel3ScreenShot1.PCX");
     PcxPicture decoded(std::string_view(bytes), false, nullptr);
     ASSERT_EQ(decoded.status, PcxPicture::kDecoded);
-    // Every pixel is the drawing bitmap's, and its colour the window's: inside the animation too, whose
-    // palette the library's player set.
+    // Every pixel is the drawing bitmap's, and its colour the window's: inside the animation too. The
+    // screen keeps the program's palette after the playback (the map and every window are drawn in it).
     for (int y = 0; y < 480; y += 7)
         for (int x = 0; x < 640; x += 5) ASSERT_EQ(decoded.Pixel(x, y), library.GetPixel(Back(), x, y)) << x << "," << y;
     const PaletteBytes program = [] {
@@ -158,9 +168,9 @@ TEST_F(AnimationScreen, PlaysRedrawsMovesAndCloses)
         ReducePalette(p);
         return p;
     }();
-    EXPECT_NE(std::memcmp(decoded.palette.data(), program.data(), 4 * 256), 0) << "the program palette, not the animation's";
-    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}, std::pair{left + 80, top + 40},
-                              std::pair{left + 80, top + 81}, std::pair{left + 30, top + 110}}) {
+    EXPECT_EQ(std::memcmp(decoded.palette.data(), program.data(), 4 * 256), 0) << "the program's palette, not the animation's";
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}, std::pair{left + 80, top + 30},
+                              std::pair{left + 80, top + 72}, std::pair{left + 30, top + 110}}) {
         Rgb seen{};
         ASSERT_TRUE(reader.Pixel(window, x, y, seen));
         const Rgb want = Shown6(decoded.palette, decoded.Pixel(x, y));

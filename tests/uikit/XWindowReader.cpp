@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -214,14 +213,46 @@ std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top
 {
     std::vector<Rgb> box;
     if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
-    std::map<int, int> counts;
-    for (const Rgb& p : box) ++counts[(p.r << 16) | (p.g << 8) | p.b];
-    // Every colour, the most common too: a menu's ink may be the map's background around it.
+    // Each colour's pixel count and the rows it shows on, counted a run of like pixels at a time.
+    struct Seen {
+        int n = 0, top = 0, bottom = 0;
+    };
+    std::unordered_map<int, Seen> byColour;
+    for (int y = 0; y < height; ++y) {
+        const Rgb* row = box.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width;) {
+            const int colour = (row[x].r << 16) | (row[x].g << 8) | row[x].b;
+            int end = x + 1;
+            while (end < width && ((row[end].r << 16) | (row[end].g << 8) | row[end].b) == colour) ++end;
+            Seen& seen = byColour.try_emplace(colour, Seen{0, y, y}).first->second;
+            seen.n += end - x;
+            seen.bottom = y;
+            x = end;
+        }
+    }
+    std::vector<std::pair<int, Seen>> colours(byColour.begin(), byColour.end());
+    std::sort(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Every colour, the most common too: a menu's ink may be the map's background around it. An ink is
+    // read only on the band of rows where it (or a colour near enough to pass for it) shows, with a
+    // glyph's height either side: no glyph of it stands anywhere else, and the band reads as the box.
+    auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
     std::vector<TextLine> lines;
-    for (const auto& [colour, n] : counts) {
-        if (n < 8) continue;
+    std::vector<Rgb> band;
+    for (const auto& [colour, seen] : colours) {
+        if (seen.n < 8) continue;
         const Rgb ink{colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF};
-        for (TextLine& line : DecodeText(box, width, height, ink, ProgramGlyphs())) lines.push_back(std::move(line));
+        int first = seen.top, last = seen.bottom;
+        for (const auto& [other, where] : colours)
+            if (near(other >> 16, ink.r) && near((other >> 8) & 0xFF, ink.g) && near(other & 0xFF, ink.b)) {
+                first = std::min(first, where.top);
+                last = std::max(last, where.bottom);
+            }
+        const int from = std::max(0, first - 16), to = std::min(height, last + 17);
+        band.assign(box.begin() + static_cast<std::ptrdiff_t>(from) * width, box.begin() + static_cast<std::ptrdiff_t>(to) * width);
+        for (TextLine& line : DecodeText(band, width, to - from, ink, ProgramGlyphs())) {
+            line.y += from;
+            lines.push_back(std::move(line));
+        }
     }
     std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     Shift(lines, left, top);

@@ -293,8 +293,32 @@ bool AnimationFrames(const std::string& kind, int w, int h, animdata::Animation&
     }
     a.width = w;
     a.height = h;
-    static const std::vector<std::uint8_t> rgb = ProgramPaletteRgb();
-    a.paletteRgb = rgb.data();
+    // The game shows a frame in its own palette once the playback ends (the frame stays in its window),
+    // so the frames are drawn in the game's colours: each drawn colour becomes the nearest of them, and
+    // the file carries the game's palette, which the player then sets unchanged.
+    static const std::vector<std::uint8_t> game = [] {
+        ProgramPaletteTable table{};
+        FillBuiltInPalette(table);
+        std::vector<std::uint8_t> rgb(768);
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) rgb[3 * i + c] = table[4 * i + c];
+        return rgb;
+    }();
+    static const std::array<std::uint8_t, 256> nearest = [] {
+        const std::vector<std::uint8_t> drawn = ProgramPaletteRgb();
+        std::array<std::uint8_t, 256> to{};
+        for (int i = 0; i < 256; ++i) {
+            long best = -1;
+            for (int j = 0; j < 256; ++j) {
+                long d = 0;
+                for (int c = 0; c < 3; ++c) d += long{drawn[3 * i + c] - game[3 * j + c]} * (drawn[3 * i + c] - game[3 * j + c]);
+                if (best < 0 || d < best) best = d, to[i] = static_cast<std::uint8_t>(j);
+            }
+        }
+        return to;
+    }();
+    a.draw = [draw = std::move(a.draw)](int k, int x, int y) { return nearest[draw(k, x, y)]; };
+    a.paletteRgb = game.data();
     return true;
 }
 

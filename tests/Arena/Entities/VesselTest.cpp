@@ -526,6 +526,13 @@ TEST_F(VesselTest, StatusLines)
     EXPECT_EQ(r.Text(UnitStatusInfo::kPassiveComm), "30");
     EXPECT_EQ(r.Text(UnitStatusInfo::kReadyAircraft), "0/0");
     EXPECT_EQ(StatusTimeText(3725), "1:02:05");
+    // Stopped, its plant is off: the line says so, where a ship without a plant reads "No Engine".
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x1EF, "(Stop)");
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x1EE, "(No Engine)");
+    s.SetSpeed(0, 0, false);
+    UnitStatusInfo stopped;
+    s.GetStatus(stopped);
+    EXPECT_EQ(stopped.Text(UnitStatusInfo::kSpeed), "0 (Stop)");
 
     Sub& b = Add(std::make_unique<Sub>(18, id::kDieselSub));
     b.SetAltitude(-60);
