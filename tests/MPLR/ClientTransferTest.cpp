@@ -211,6 +211,16 @@ public:
         return r.u32();
     }
     Unit* HostUnit(std::uint16_t id) { return host->arena->Units().Find(id); }
+    /// Blue's group "Task Force" in the host's world, its ship the member (the caller holds the host current).
+    void InsertBlueGroup(std::uint16_t id)
+    {
+        auto group = std::make_unique<Group>();
+        group->SetId(id);
+        group->SetGroupId(id);
+        group->sideId = 1;
+        group->name = "Task Force";
+        static_cast<Group*>(host->arena->Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+    }
     Unit* ClientUnit(std::uint16_t id) { return CurrentSession()->arena->Units().Find(id); }
     bool Fault(const std::string& part)
     {
@@ -287,12 +297,7 @@ TEST_F(ClientTransferTest, TheHostedFilesWindowRecordsPlaceTheClientsMapsAndForm
     constexpr std::uint16_t kGroup = 20;
     {
         CurrentScope scope(*host);
-        auto group = std::make_unique<Group>();
-        group->SetId(kGroup);
-        group->SetGroupId(kGroup);
-        group->sideId = 1;
-        group->name = "Task Force";
-        static_cast<Group*>(host->arena->Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+        InsertBlueGroup(kGroup);
     }
     FormWindowState screenWindow(kGroup, 0, 0);
     screenWindow.window = {100, 120, 220, 160};
@@ -655,12 +660,7 @@ TEST_F(ClientTransferTest, TheRenamesAfterAnUpdatesRecordsNameTheClientsGroupAnd
     std::uint16_t point = 0;
     {
         CurrentScope scope(*host);
-        auto group = std::make_unique<Group>();
-        group->SetId(kGroup);
-        group->SetGroupId(kGroup);
-        group->sideId = 1;
-        group->name = "Task Force";
-        static_cast<Group*>(host->arena->Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+        InsertBlueGroup(kGroup);
         point = host->arena->Sides().Find(1)->AddReferencePoint(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4))->GetId();
     }
     Start(0, 1);
