@@ -3133,3 +3133,87 @@ TEST(ServerStateFileName, TheSessionsNameNeverLeavesTheFolder)
     }
     EXPECT_EQ(mplr::StateFilePath("/tmp/states/", "Alpha", 12), "/tmp/states/Alpha.12.SAV");
 }
+
+
+// An order given right at the start of the two-player battle, its path with it, while the other player's
+// client still reads the start data (the world steps on once both have it): the destroyer joins the
+// plotted mission on that path and keeps both through the first updates. The player's side begins with
+// the scenario's patrol dissolved, so the ship starts in NoMission.
+TEST_F(HostedGameTest, AnOrderGivenAtTheStartKeepsItsShipOnItsPathThroughTheFirstUpdates)
+{
+    usesDatabase = true;
+    annexdata::FillFixtureAnnexes();
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    InitMissionParameterDefaults();
+    std::string error;
+    FindSessionsBy(nullptr);  // written as the single game writes it
+    const std::string scenario = sample::WriteTwoPlayerScenario(tiles.Dir(), sample::DefaultMapDataFolder(), error);
+    FindSessionsBy(ServerSession::CurrentGame);
+    ASSERT_FALSE(scenario.empty()) << error;
+    bool loaded = false;
+    OnSessionThread([&] { loaded = session->LoadGame(scenario, error); });
+    ASSERT_TRUE(loaded) << error;
+    PaceAsTheServer();
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        for (const char* name : {"P1", "P2"}) {
+            queue->FindPlayer(name)->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+            queue->FindPlayer(name)->requestedCompression = 15;
+        }
+    }
+    constexpr std::uint16_t kShip = sample::kTwoPlayerBlueShip;
+    struct Seen {
+        std::uint16_t mission = 0;
+        std::size_t points = 0;
+    };
+    const auto look = [&] {
+        Seen seen;
+        OnSessionThread([&] {
+            seen.mission = CurrentSession()->arena->Sides().Find(sample::kBlue)->operations.MissionOf(kShip);
+            seen.points = FindUnit(kShip)->path.Count();
+        });
+        return seen;
+    };
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    EXPECT_EQ(look().mission, OperationsManager::kNoMission);
+    // Blue's player has the start and orders at once: the Path button's message, then two points of open
+    // sea south-west of the ship; Red's acknowledgement comes after.
+    From("P1", MsgClientAck("P1", 1), "Alpha");
+    MsgUnitOrder given(14);
+    given.numbers = {kShip};
+    From("P1", given, "Alpha");
+    std::vector<PathPoint*> points;
+    for (const auto& [latitude, longitude] : {std::pair{15.3, -77.2}, std::pair{15.2, -77.4}}) {
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint(static_cast<std::int32_t>(latitude * kDegree), static_cast<std::int32_t>(longitude * kDegree)));
+        if (!points.empty()) LinkedList<PathPoint>::AppendChain(p, points.back());
+        points.push_back(p);
+    }
+    const MsgClientSetUnitPath path(points.front(), kShip);
+    PathPoint::DeletePath(points.front());
+    From("P1", path, "Alpha");
+    From("P2", MsgClientAck("P2", 1), "Alpha");
+    std::uint32_t next = 1;
+    for (int update = 0; update < 6; ++update) {
+        ASSERT_TRUE(Eventually([&] {
+            Pump();
+            for (const auto& sent : net.TakeSent())
+                if (sent.type == 1) {
+                    ChunkMessage chunk(1);
+                    ByteReader r(sent.body);
+                    chunk.Read(r);
+                    ByteReader block(chunk.chunk);
+                    next = block.u32();
+                    return true;
+                }
+            return false;
+        })) << "update " << next + 1;
+        const Seen seen = look();
+        EXPECT_EQ(seen.mission, OperationsManager::kPlotted) << "update " << next;
+        EXPECT_GE(seen.points, 1u) << "update " << next;
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, next), "Alpha");
+    }
+}
