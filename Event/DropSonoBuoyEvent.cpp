@@ -35,6 +35,17 @@ std::uint16_t FindAnySonobuoy(Unit& u, Mount** mount, WeaponRec** entry)
     return best->weaponId;
 }
 
+std::uint16_t FindDropSonobuoy(Unit& u, std::uint8_t kind, Unit** carrier, Mount** mount, WeaponRec** entry)
+{
+    if (const std::uint16_t id = u.FindSonobuoy(kind, carrier, mount, entry)) return id;
+    // The store search ranks buoys by their hearing, and a plain request would pass over every buoy that
+    // hears at all: a request of no particular kind takes the fullest store.
+    if ((kind & 0xF) != 0) return 0;
+    const std::uint16_t id = FindAnySonobuoy(u, mount, entry);
+    if (id && carrier) *carrier = &u;
+    return id;
+}
+
 bool DropSonoBuoyEvent::HandleEvent()
 {
     Unit* u = FindUnit(unitId);
@@ -44,11 +55,7 @@ bool DropSonoBuoyEvent::HandleEvent()
     Unit* carrier = nullptr;
     Mount* mount = nullptr;
     Mount::WeaponEntry* entry = nullptr;
-    // The store search ranks buoys by their hearing, and a plain request would pass over every buoy that
-    // hears at all: a drop of no particular kind takes the fullest store.
-    if (u->FindSonobuoy(buoyKind, &carrier, &mount, &entry) == 0 && (buoyKind & 0xF) == 0 && FindAnySonobuoy(*u, &mount, &entry) != 0)
-        carrier = u;
-    if (!carrier || !mount || !entry) return false;
+    if (FindDropSonobuoy(*u, buoyKind, &carrier, &mount, &entry) == 0 || !carrier || !mount || !entry) return false;
     const std::uint32_t loadsBefore = entry->LoadUnits();
     const std::uint32_t state = (buoyKind & kActiveStart) ? 2 : 1;
     if (!mount->DeploySonobuoy(*entry, 1, carrier->location, state, lineId)) return false;

@@ -12,6 +12,11 @@ class WeaponRec;
 /// The unit's loaded sonobuoy entry holding most buoys, whatever its sensors: the weapon id (0 none),
 /// its mount and entry through the out arguments (each may be null).
 std::uint16_t FindAnySonobuoy(Unit& u, Mount** mount, WeaponRec** entry);
+/// The buoy a drop of `kind` takes: the unit's best fit (Unit::FindSonobuoy), else, for a request of no
+/// particular level (kind & 0xF is 0), whose search passes over every buoy that hears, the fullest store.
+/// The weapon id (0 none); carrier, mount and entry through the out arguments (each may be null). Legs,
+/// the drop commands and the hunt's ordnance check ask this, so they count on the buoys that drop.
+std::uint16_t FindDropSonobuoy(Unit& u, std::uint8_t kind, Unit** carrier, Mount** mount, WeaponRec** entry);
 
 class DropSonoBuoyEvent : public GameEvent {
 public:

@@ -54,7 +54,7 @@ int AnimationWindowClose(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 Animation_Window::Animation_Window(std::uint16_t n)
     : UIW_WINDOW(AnimationWindowPosition().x, AnimationWindowPosition().y, kWidth, kHeight, WOF_BORDER, WOAF_NO_SIZE)
 {
-    windowId = kWindowId;
+    windowId = numberId = kWindowId;
     statusFlags |= WOS_GRAPHICS;
     AddObject(new UIW_TITLE(""));
     auto* close = new UIW_BUTTON(1, 1, 1, "", 0x40, 0x200, AnimationWindowClose);
@@ -124,6 +124,9 @@ bool ShowAnimationWindow(std::uint16_t n)
     if (!w) w = new Animation_Window(n);
     w->animation = n;
     windows->AddWindow(w);
+    // The kit numbers a new window's children from its id: found as window 11 again, never as the
+    // message log (id 2), whose lines would go nowhere while the animation stood in front of it.
+    w->numberId = Animation_Window::kWindowId;
     UI_EVENT start(static_cast<UIEventCode>(Animation_Window::kStart));
     w->HandleEvent(start);
     return true;

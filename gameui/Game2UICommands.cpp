@@ -87,7 +87,7 @@ std::vector<std::uint16_t> GroupUnits(std::vector<std::uint16_t> ids)
 std::uint16_t CanDropSonobuoy(std::uint16_t unitId, std::uint8_t kind)
 {
     Unit* u = FindUnit(unitId);
-    return u ? u->FindSonobuoy(kind, nullptr, nullptr, nullptr) : 0;
+    return u ? FindDropSonobuoy(*u, kind, nullptr, nullptr, nullptr) : 0;
 }
 
 void DropSonobuoyNow(std::uint16_t unitId, std::uint8_t kind)

@@ -30,7 +30,7 @@ void ForceSelectedUnitUnassigned();
 /// Groups the units (those the player does not control leave the list first); answers the ids of the
 /// resulting groups, each once: a member that is a group gives itself, another its group id.
 std::vector<std::uint16_t> GroupUnits(std::vector<std::uint16_t> ids);
-/// The unit carries a sonobuoy fitting the kind (0 none).
+/// The buoy a drop of the kind would take from the unit (FindDropSonobuoy; 0 none).
 std::uint16_t CanDropSonobuoy(std::uint16_t unitId, std::uint8_t kind);
 /// The unit drops a buoy of the kind now (a DropSonoBuoyEvent due at once).
 void DropSonobuoyNow(std::uint16_t unitId, std::uint8_t kind);

@@ -5,6 +5,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "sensors/DetectionAttempt.h"
@@ -138,20 +139,24 @@ void Side::JoinUnitToNetwork(std::uint16_t unitId, bool force)
     const bool current = operations.CurrentUnit() == unitId;
     if (current && u->networkId != 0) {
         if (playerFlag) SetCurrentNetwork(FindNetwork(u->networkId));
-        return;
+    } else {
+        Session* session = CurrentSession();
+        bool forced = force || (playerFlag && session && (session->difficultyFlag & kAutomaticDatalinks));
+        if (u->TypeLetter() == 'W') forced = false;  // weapons never join in the forced mode
+        for (Unit* other = world->Units().First(); other; other = IDListOf<Unit>::Next(other)) {
+            if (other == u || other->sideId != GetId() || other->IsRemoved() || other->TypeLetter() == 'W') continue;
+            DetectionAttempt request(*other, *u, false);
+            if (other->LinkWithUnit(request, forced ? 1 : 0)) break;
+        }
+        if (current) {
+            if (u->networkId != 0) SetCurrentNetwork(FindNetwork(u->networkId));
+            else operations.SetCurrentUnit(operations.GetFirstMissionUnit());
+        }
     }
-    Session* session = CurrentSession();
-    bool forced = force || (playerFlag && session && (session->difficultyFlag & kAutomaticDatalinks));
-    if (u->TypeLetter() == 'W') forced = false;  // weapons never join in the forced mode
-    for (Unit* other = world->Units().First(); other; other = IDListOf<Unit>::Next(other)) {
-        if (other == u || other->sideId != GetId() || other->IsRemoved() || other->TypeLetter() == 'W') continue;
-        DetectionAttempt request(*other, *u, false);
-        if (other->LinkWithUnit(request, forced ? 1 : 0)) break;
-    }
-    if (current) {
-        if (u->networkId != 0) SetCurrentNetwork(FindNetwork(u->networkId));
-        else operations.SetCurrentUnit(operations.GetFirstMissionUnit());
-    }
+    // The group shares its guide's network: when the guide's link ended where it already was (or
+    // the other unit moved to it), no network change told the group, so it is checked here.
+    if (auto* g = dynamic_cast<Group*>(u->groupId != 0 ? FindUnit(u->groupId) : nullptr); g && g->guide == unitId)
+        g->ScheduleNetworkCheck();
 }
 
 const char* Side::WeaponResultText(std::uint8_t code)

@@ -63,7 +63,8 @@ PathPoint* CreateSonobuoyLeg(PathPoint* first, std::uint16_t unitId, std::uint8_
         ReportNonfatalError("CreateSonobuoyLeg:: unit nonexistant");
         return head;
     }
-    const std::uint16_t buoyClass = u->FindSonobuoy(kind, nullptr, nullptr, nullptr);
+    // Spaced for the buoys its drops will take.
+    const std::uint16_t buoyClass = FindDropSonobuoy(*u, kind, nullptr, nullptr, nullptr);
     const std::int32_t spacing = SonobuoySpacingOf(buoyClass);
 
     auto line = std::make_unique<SonobuoyLine>(world->Units().NextFreeId());

@@ -18,8 +18,8 @@ constexpr std::int32_t SpacingForValue(std::uint16_t d)
 std::int32_t SonobuoySpacingOf(std::uint16_t buoyClass);
 
 /// Lays a line along the leg from `first` to the point after it: the line unit (next free id, the
-/// unit's side, type group 0x9000) at `first`; a drop of the unit's buoy for `kind` (its best fit,
-/// Unit::FindSonobuoy) on `first` and on a new path point a spacing further each time while the leg
+/// unit's side, type group 0x9000) at `first`; a drop of the unit's buoy for `kind` (the one a drop
+/// takes, FindDropSonobuoy) on `first` and on a new path point a spacing further each time while the leg
 /// lasts, at most 101; a leg shorter than one spacing gets one extra drop point. Answers the head of
 /// the path; without a point after `first` nothing is laid; a unit that does not exist is reported as
 /// "CreateSonobuoyLeg:: unit nonexistant" (non-fatal).

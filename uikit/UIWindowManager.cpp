@@ -44,6 +44,7 @@ UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* display, UI_EVENT_MANAGER* even
 UI_WINDOW_MANAGER::~UI_WINDOW_MANAGER()
 {
     m_pressedFloating = nullptr;
+    m_pressed = nullptr;
     while (UI_WINDOW_OBJECT* w = First()) {
         UI_LIST::Remove(w);
         UI_EVENT close(UIEventCode::Close);
@@ -180,6 +181,7 @@ UIW_WINDOW* UI_WINDOW_MANAGER::RemoveWindow(UIW_WINDOW* w)
     if (!w) return nullptr;
     w->statusFlags &= ~WOS_CURRENT;
     if (w == m_pressedFloating) m_pressedFloating = nullptr;
+    if (w == m_pressed) m_pressed = nullptr;
     if (w->Owner() != this) return w;
     UI_EVENT notCurrent = RegionEvent(-13, {-1, -1, -1, -1});
     w->HandleEvent(notCurrent);
@@ -250,6 +252,7 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
         case 1001:
         case 1003: {
             const int x = event.position.column, y = event.position.line;
+            if (code == 1003) m_pressed = nullptr;
             for (UI_WINDOW_OBJECT* w = First(); w; w = Next(w)) {
                 if (!w->IsSelectable() || !w->Contains(x, y)) {
                     if (w->advancedFlags & WOAF_MODAL) break;
@@ -265,11 +268,22 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
                     if (ancestor) return w->HandleEvent(event);
                     AddWindow(AsWindow(w));
                 }
+                if (code == 1003) m_pressed = w;
                 const int answer = w->HandleEvent(event);
                 if (answer != -2) return answer;
             }
+            if (code == 1003) m_pressed = nullptr;
             SendDeviceEvent(1296, kMouseDevice);
             return code;
+        }
+        case 1004:
+        case 1005: {
+            // The press's window takes its drag and release, wherever it stands (it may have gone).
+            UI_WINDOW_OBJECT* pressed = nullptr;
+            for (UI_WINDOW_OBJECT* w = First(); w && !pressed; w = Next(w))
+                if (w == m_pressed) pressed = w;
+            if (code == 1005) m_pressed = nullptr;
+            return (pressed ? pressed : First())->HandleEvent(event);
         }
         case 1009: {
             const int fallback[4] = {18, 18, 18, 18};

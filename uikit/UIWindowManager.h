@@ -35,6 +35,9 @@ private:
 
     /// The floating window the last press landed on (it takes the keys until a press lands elsewhere).
     UI_WINDOW_OBJECT* m_pressedFloating = nullptr;
+    /// The window the last left press went to: its drag and release follow it there, also when it
+    /// stands behind the floating windows (a map's tool bar under the status bar).
+    UI_WINDOW_OBJECT* m_pressed = nullptr;
 };
 
 /// What a nested loop (button hold, thumb drag, press on a window button) does with an event it took:

@@ -90,8 +90,8 @@ public:
     void CheckOrdnance();
     /// Fires as any unit does, then has the next tick check whether its role is out of ordnance.
     void ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records) override;
-    /// A sonar of its own, loaded sonobuoys it can use (or a mission that has it laying them), or
-    /// buoys in the water linked to it over its network.
+    /// A sonar of its own, loaded sonobuoys a plain drop takes (or a mission that has it laying them),
+    /// or buoys in the water linked to it over its network.
     bool CanStillHunt();
     void AbortMission();
     /// Drops up to `count` of that weapon from the loadout mount and describes it in `text`; returns

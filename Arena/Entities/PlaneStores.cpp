@@ -4,6 +4,7 @@
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Components/Weapon.h"
+#include "Event/DropSonoBuoyEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/OperationsManager.h"
 #include "sensors/Network.h"
@@ -193,7 +194,7 @@ bool Plane::CanStillHunt()
     for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
         if (s->GetSensorType() == 4 || s->GetSensorType() == 5) return true;
     if (CarriesSonobuoys(*this)) {
-        if (FindSonobuoy(0, nullptr, nullptr, nullptr) != 0) return true;
+        if (FindDropSonobuoy(*this, 0, nullptr, nullptr, nullptr) != 0) return true;
         if (OperationsManager* ops = OperationsOfUnit(GetId()); ops && ops->FindUnitRec(GetId())) return true;
     }
     // Buoys already down and reporting to this aircraft over its network.

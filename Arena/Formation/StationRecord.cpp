@@ -336,6 +336,10 @@ void StationRecord::PlainManoeuvre()
         if (!Navigate::IsLegForUnitLegal(GetId(), u->location, p)) p = ref;
     }
     SetUnitPath(PointAt(p), GetId());
+    // A member whose path ran out was stopped with it (it reached its station round the group's next
+    // point before the group did): it goes on at the group's speed, or it would lie stopped until the
+    // group re-forms at its next point, hours astern.
+    if (u->speed == 0 && g->speed > 0) SetUnitSpeed(GetId(), g->speed);
 }
 
 void StationRecord::Manoeuvre() { PlainManoeuvre(); }

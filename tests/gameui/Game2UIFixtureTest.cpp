@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
@@ -18,12 +19,14 @@
 #include "Event/DropSonoBuoyEvent.h"
 #include "MISSION/AIControl.h"
 #include "common/GameErrors.h"
+#include "gameui/Game2UICommands.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/Game2UISearches.h"
 #include "Map/Map.h"
 #include "gameui/SideSelection.h"
 #include "sensors/SonobuoyLeg.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
 #include "navigation/PathPoint.h"
@@ -287,6 +290,68 @@ TEST_F(Game2UIFixtureTest, SonobuoyLegDropsAlongTheFirstLeg)
     EXPECT_EQ(lone->events.Count(), 0u);
     EXPECT_EQ(CurrentWorld()->Units().Count(), units);
     PathPoint::DeletePath(lone);
+}
+
+// A plain request (kind 0, as the legs, the line command and the hunt's ordnance check make it) counts on
+// the buoys its drops take: the least capable passive buoy the helicopter carries, else, when every buoy
+// it carries hears more than that, its fullest store. The sample's buoys hear through a directional
+// active/passive hydrophone, which the store search passes over: their legs were spaced 10 nm (no class),
+// the line command refused them and the hunt counted the helicopter out of ordnance, while each drop on
+// the leg took them. A 13 nm leg drops every spacing from its start.
+TEST_F(Game2UIFixtureTest, APlainRequestCountsOnTheBuoysItsDropsTake)
+{
+    struct Row {
+        const char* buoy;
+        SensorType sensorType;
+        std::uint32_t searchType;
+        std::uint16_t hearing_nm;
+        std::uint32_t drops;
+    };
+    FindAnnexPlane(annexdata::id::kHelicopter)->sensors = {};  // no sonar of its own: its buoys decide the hunt
+    constexpr std::uint16_t kBuoyLayer = 500;
+    auto layer = std::make_unique<Plane>(annexdata::id::kHelicopter, kBuoyLayer, annexdata::id::kAsw);
+    layer->sideId = kBlue;
+    layer->networkId = kBlueNetwork;
+    layer->SetLocation(Deg(0.35, 0.45));
+    auto* plane = static_cast<Plane*>(CurrentWorld()->Units().Insert(std::move(layer)));
+    ASSERT_NE(plane, nullptr);
+    const auto buoysLeft = [plane] {
+        std::int64_t n = 0;
+        for (Mount* m = plane->mounts.First(); m; m = IDListOf<Mount>::Next(m))
+            for (const Mount::WeaponEntry& e : m->weapons)
+                if (e.weaponId == annexdata::id::kSonobuoy) n += e.count;
+        return n;
+    };
+    AnnexSensor& hydrophone = *FindAnnexSensor(annexdata::id::kBuoyHydrophone);
+    const AnnexSensor kept = hydrophone;
+    for (const Row& r : {Row{"omni passive", SensorType::PassiveSonar, 0x8, 3, 5}, Row{"directional passive", SensorType::PassiveSonar, 0x28, 4, 4},
+                         Row{"omni active/passive", SensorType::ActivePassiveSonar, 0x8, 4, 4},
+                         Row{"the sample's directional active/passive", SensorType::ActivePassiveSonar, 0x28, 6, 3}}) {
+        SCOPED_TRACE(r.buoy);
+        hydrophone.sensorType = static_cast<std::uint32_t>(r.sensorType);
+        hydrophone.searchType = r.searchType;
+        hydrophone.maxRange_nm = r.hearing_nm;
+        EXPECT_EQ(CanDropSonobuoy(kBuoyLayer, 0), annexdata::id::kSonobuoy) << "the line command takes them";
+        EXPECT_TRUE(plane->CanStillHunt()) << "loaded with buoys its drops take";
+
+        auto* first = new PathPoint;
+        first->SetLocation(Deg(0.35, 0.45));
+        auto* far = new PathPoint;
+        far->SetLocation(Deg(0.35 + 13.0 / 60.0, 0.45));
+        LinkedList<PathPoint>::AppendChain(far, first);
+        const std::uint16_t line = CurrentWorld()->Units().NextFreeId();
+        ASSERT_EQ(CreateSonobuoyLeg(first, kBuoyLayer, 0), first);
+        std::uint32_t drops = 0;
+        for (PathPoint* p = first; p; p = p->Next()) drops += p->events.Count();
+        EXPECT_EQ(drops, r.drops) << "spaced " << r.hearing_nm << " nm, for its buoys";
+        // The leg's first drop takes one of them.
+        const std::int64_t before = buoysLeft();
+        DropSonoBuoyEvent drop(kBuoyLayer, line, 0);
+        EXPECT_FALSE(drop.HandleEvent());
+        EXPECT_EQ(buoysLeft(), before - 1);
+        PathPoint::DeletePath(first);
+    }
+    hydrophone = kept;
 }
 
 // The map-point tool over the fixture's one-degree map: the first click only sets the start, each later

@@ -200,6 +200,15 @@ protected:
         std::string error;
         ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
     }
+    /// SAVE ANNEXES with nothing changed writes ship.dat anew (taken away first: the bytes it writes are
+    /// the ones it read); the game runs on the lists, which read as `before`.
+    void SaveAgainPlayAndCompare(const std::string& before)
+    {
+        std::filesystem::remove(folder.Dir() + "ANNEX/ship.dat");
+        ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", ""));
+        ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+        EXPECT_EQ(OtherListsBytes(), before);
+    }
     TempFolder folder{"editorroundtrip"};
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> editor;
@@ -210,14 +219,12 @@ protected:
 };
 
 // Edit Entry, FUEL RECORD: a letter jump to the diesel tank, &Ok; its fuel type and capacity changed,
-// &Ok. Add Country: a typed name, &Ok. Saved, the game runs on it and reads those members changed.
-TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
+// &Ok. Saved, the game runs on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsAFuelRecordTheGameLoads)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     const std::size_t fuelCount = FuelAnnex->Count();
-    const std::uint16_t newCountryId = CountryAnnex.NextFreeId();
-    ASSERT_NE(newCountryId, 0);
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
     const std::string fuelBefore = folder.Read("ANNEX/fuel.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
@@ -275,6 +282,33 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Fuel Storage Edit"));
     ASSERT_EQ(text.find("Fuel Storage Edit"), std::string::npos) << text;
 
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("fuel.dat", fuelBefore, "", "editor/saved"));
+    // The database editor's log is named by its short name.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
+
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
+    ASSERT_NE(diesel, nullptr);
+    EXPECT_EQ(diesel->fuelKind, 3u);
+    EXPECT_EQ(diesel->capacity, 1234u);
+    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
+    // Only those changed: every other list reads as before.
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Countries, Add Country: a typed name, &Ok. Saved, the game runs on it and reads the new country.
+TEST_F(EditorRoundTrip, AddsACountryTheGameLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    const std::uint16_t newCountryId = CountryAnnex.NextFreeId();
+    ASSERT_NE(newCountryId, 0);
+    const std::string countriesBefore = folder.Read("ANNEX/country.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+    std::vector<TextLine> lines;
+    std::string text;
+
     // Countries, Add Country: "New Country" retyped as "Eastmark", &Ok.
     {
         std::vector<TextLine> menu;
@@ -305,36 +339,25 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndAddsACountryTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Country Name"));
     ASSERT_EQ(text.find("Country Name"), std::string::npos) << text;
 
-    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("fuel.dat", fuelBefore, "", "editor/saved"));
-    // The database editor's log is named by its short name.
-    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
-
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("country.dat", countriesBefore));
     ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
-    ASSERT_NE(diesel, nullptr);
-    EXPECT_EQ(diesel->fuelKind, 3u);
-    EXPECT_EQ(diesel->capacity, 1234u);
-    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
     const Country* added = CountryAnnex.Find(newCountryId);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->name, "Eastmark");
-    // Only those changed: the country taken out, every other list reads as before.
+    // Only that changed: the country taken out, every other list reads as before.
     EXPECT_TRUE(CountryAnnex.Remove(newCountryId));
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
-// Edit Entry, COMM: the data link's flags and range, &Ok. Edit Entry, SENSOR: the air search radar's
-// search band and maximum altitude, &Next to the following sensor, &Cancel there. Saved, the game runs
-// on it and reads those members changed.
-TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
+// Edit Entry, COMM: the data link's flags and range, &Ok. Saved, the game runs on it and reads those
+// members changed.
+TEST_F(EditorRoundTrip, EditsADataLinkTheGameLoads)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     ASSERT_NE(CommAnnex->Find(id::kLink11), nullptr);
-    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
     const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
-    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
-    const std::string sensorsBefore = folder.Read("ANNEX/sensor.dat");
+    const std::string commsBefore = folder.Read("ANNEX/comm.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
     ScreenDriver& screen = *driver;
 
@@ -351,11 +374,35 @@ TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
     text = screen.Screen(ScreenDriver::Lacks("Comm Annex Entry"));
     ASSERT_EQ(text.find("Comm Annex Entry"), std::string::npos) << text;
 
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("comm.dat", commsBefore));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    AnnexComm* link = CommAnnex->Find(id::kLink11);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
+    EXPECT_EQ(link->range, 450u);
+    // Only those members changed: put them back and every list reads as before.
+    link->commFlags = linkBefore.commFlags;
+    link->range = linkBefore.range;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Edit Entry, SENSOR: the air search radar's search band and maximum altitude, &Next to the following
+// sensor, &Cancel there. Saved, the game runs on it and reads those members changed.
+TEST_F(EditorRoundTrip, EditsARadarWhoseNextCommitsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
+    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
+    const std::string sensorsBefore = folder.Read("ANNEX/sensor.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
     // The air search radar: "B Band" added to its search bands, maximum altitude 30000 -> 3200.5;
     // &Next commits it and opens the next sensor by name.
     ASSERT_NO_FATAL_FAILURE(OpenEntry("SENSOR", "3D air search radar", "Sensor Annex Entry"));
-    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
-    text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
+    std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
     EXPECT_NE(text.find("3D air search radar"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor"));
     ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "B Band"));
@@ -374,17 +421,11 @@ TEST_F(EditorRoundTrip, EditsADataLinkAndARadarWhoseNextCommitsIt)
 
     ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("sensor.dat", sensorsBefore));
     ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    AnnexComm* link = CommAnnex->Find(id::kLink11);
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
-    EXPECT_EQ(link->range, 450u);
     AnnexSensor* radar = SensorAnnex->Find(id::kAirSearchRadar);
     ASSERT_NE(radar, nullptr);
     EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
     EXPECT_EQ(radar->maxAltitude, 3200.5);
     // Only those members changed: put them back and every list reads as before.
-    link->commFlags = linkBefore.commFlags;
-    link->range = linkBefore.range;
     radar->searchFrequencies = radarBefore.searchFrequencies;
     radar->maxAltitude = radarBefore.maxAltitude;
     EXPECT_EQ(OtherListsBytes(), before);
@@ -621,15 +662,13 @@ TEST_F(EditorRoundTrip, RenamesTheSubmarineWithNextAndCancelsThePlaneWindow)
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
-// The facility and weapon windows open and cancel; the country, class and unit windows open one over
-// the other and read back, and cancel. SAVE ANNEXES writes the lists again, every record as it was;
-// the game runs on them.
-TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
+// The facility and weapon windows open and cancel. SAVE ANNEXES writes the lists again, every record
+// as it was; the game runs on them.
+TEST_F(EditorRoundTrip, CancelledFacilityAndWeaponWindowsChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     ASSERT_NO_FATAL_FAILURE(StartEditor());
-    ScreenDriver& screen = *driver;
 
     for (const auto& [item, entry, caption, png] :
          {std::tuple<std::string, std::string, std::string, std::string>{"FACILITY", "Airfield", "Facility Annex Entry", "editor/facility"},
@@ -639,7 +678,19 @@ TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
         ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", caption));
     }
 
-    // The country tree: Northland, its Kestrel class, the unit D101; read back and cancelled.
+    ASSERT_NO_FATAL_FAILURE(SaveAgainPlayAndCompare(before));
+}
+
+// The country tree: the country, class and unit windows open one over the other and read back, and
+// cancel. SAVE ANNEXES writes the lists again, every record as it was; the game runs on them.
+TEST_F(EditorRoundTrip, CancelledCountryTreeChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+
+    // Northland, its Kestrel class, the unit D101; read back and cancelled.
     {
         std::vector<TextLine> menu, lines;
         screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Edit Country"), &menu);
@@ -667,11 +718,7 @@ TEST_F(EditorRoundTrip, CancelledWindowsAndTheCountryTreeChangeNothing)
         ASSERT_NO_FATAL_FAILURE(CloseWith("Cancel", "Edit Class"));
     }
 
-    // The save writes ship.dat anew (taken away first: the bytes it writes are the ones it read).
-    std::filesystem::remove(folder.Dir() + "ANNEX/ship.dat");
-    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("ship.dat", ""));
-    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    EXPECT_EQ(OtherListsBytes(), before);
+    ASSERT_NO_FATAL_FAILURE(SaveAgainPlayAndCompare(before));
 }
 
 TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)

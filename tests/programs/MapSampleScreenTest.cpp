@@ -233,6 +233,41 @@ protected:
         return true;
     }
 
+    /// The unit status board's place: the right column (on this short screen it rises as far as its
+    /// rows need).
+    static ScreenDriver::Box StatusBoard() { return {kWidth - Unit_Status_Window::kWidth, 22, Unit_Status_Window::kWidth, kHeight - 22}; }
+    /// The unit at (x, y) clicked, then Window > Unit Status, until the board shows `want`; its text.
+    /// The board stays in front of the map; the Window menu brings it back once closed. A click where
+    /// symbols overlap selects the next of them after the one selected, so a board showing another unit
+    /// is closed and the point clicked again at once.
+    std::string ShowBoard(int x, int y, const std::string& want, int tries = 5)
+    {
+        ScreenDriver& driver = *run->driver;
+        const ScreenDriver::Box board = StatusBoard();
+        const auto drawn = [&want](const std::string& t) {
+            return t.find(want) != std::string::npos ||
+                   (t.find("DATABASE") != std::string::npos && t.find("REPORT") != std::string::npos && t.find("Status") != std::string::npos);
+        };
+        std::string text;
+        for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
+            // A press on the board's title gives it the keys and Esc closes it: what it shows next is the
+            // new selection's.
+            const auto [titleX, titleY] =
+                ScreenDriver::Find(driver.Lines(board, ScreenDriver::Has("Status"), std::chrono::seconds(1)), "Status");
+            if (titleX >= 0) {
+                driver.Click(titleX, titleY, 20, 460);
+                driver.Keys({"Escape"});
+                driver.Text(board, ScreenDriver::Lacks("Status"), nullptr, std::chrono::seconds(10));
+            }
+            driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
+            driver.Click(x, y, 20, 460);
+            if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
+            text = driver.Text(board, drawn, nullptr, std::chrono::seconds(15));
+            // Its rows may follow the buttons by a frame.
+            if (text.find(want) == std::string::npos) text = driver.Text(board, ScreenDriver::Has(want), nullptr, std::chrono::seconds(1));
+        }
+        return text;
+    }
     TempFolder folder{"mapsample"};
     std::unique_ptr<LabelLog> labels;
     std::string scenario;
@@ -883,8 +918,8 @@ TEST_F(MapSampleScreen, TheFirstToolBarPressAfterTheLoadActs)
 }
 
 // The unit status board from the Window menu: a clicked ship's rows under "Unit Status", its REPORT with
-// the mount header, then the Red boat's contact under "Contact Status".
-TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContact)
+// the mount header, Blue's airfield, then the ship's group under "Group Status".
+TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportTheAirfieldAndTheGroup)
 {
     OpenHere();
     if (HasFatalFailure()) return;
@@ -895,40 +930,10 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    // The board stands in the right column; on this short screen it rises as far as its rows need.
-    const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, 22, Unit_Status_Window::kWidth, kHeight - 22};
-    // The board stays in front of the map; the Window menu brings it back once closed. A click where
-    // symbols overlap selects the next of them after the one selected, so a board showing another unit
-    // is closed and the point clicked again at once.
-    const auto drawn = [](const std::string& t) {
-        return t.find("DATABASE") != std::string::npos && t.find("REPORT") != std::string::npos && t.find("Status") != std::string::npos;
-    };
-    auto showBoard = [&](int x, int y, const std::string& want, int tries = 5) {
-        std::string text;
-        for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
-            // A press on the board's title gives it the keys and Esc closes it: what it shows next is the
-            // new selection's.
-            const auto [titleX, titleY] =
-                ScreenDriver::Find(driver.Lines(board, ScreenDriver::Has("Status"), std::chrono::seconds(1)), "Status");
-            if (titleX >= 0) {
-                driver.Click(titleX, titleY, 20, 460);
-                driver.Keys({"Escape"});
-                driver.Text(board, ScreenDriver::Lacks("Status"), nullptr, std::chrono::seconds(10));
-            }
-            driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
-            driver.Click(x, y, 20, 460);
-            if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
-            text = driver.Text(board, [&](const std::string& t) { return t.find(want) != std::string::npos || drawn(t); }, nullptr,
-                               std::chrono::seconds(15));
-            // Its rows may follow the buttons by a frame.
-            if (text.find(want) == std::string::npos) text = driver.Text(board, ScreenDriver::Has(want), nullptr, std::chrono::seconds(1));
-        }
-        return text;
-    };
     const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
     ASSERT_NE(carrier, nullptr);
     const XYPoint ship = ScreenOf(carrier->location);
-    const std::string shown = showBoard(ship.x, ship.y, carrier->name);
+    const std::string shown = ShowBoard(ship.x, ship.y, carrier->name);
     for (const char* label : {"Unit Status", "Name:", "Side:", "Course:", "Speed:", "Blue"})
         EXPECT_NE(shown.find(label), std::string::npos) << label << " in: " << shown;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/unit-status"));
@@ -942,18 +947,11 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     driver.Keys({"Escape"});
     EXPECT_EQ(driver.Screen(ScreenDriver::Lacks("MOUNT NAME")).find("MOUNT NAME"), std::string::npos) << "Esc closes the report";
 
-    // The Red boat as Blue holds it: a contact.
-    const XYPoint boat = ScreenOf(DegPoint(sample::kBoatStart[0], sample::kBoatStart[1]));
-    const std::string contact = showBoard(boat.x, boat.y, "Contact Status");
-    EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
-    EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
-    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/contact-status"));
-
     // Blue's airfield on Jamaica (a facility, no base group): its runway and ready aircraft.
     const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
     ASSERT_NE(base, nullptr);
     const XYPoint field = ScreenOf(base->location);
-    const std::string based = showBoard(field.x, field.y, base->name);
+    const std::string based = ShowBoard(field.x, field.y, base->name);
     for (const char* label : {"Unit Status", "Runway:", "Ready A/C:", "Land Facility"})
         EXPECT_NE(based.find(label), std::string::npos) << label << " in: " << based;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/airfield-status"));
@@ -964,16 +962,34 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     std::string grouped;
     // Each try reads the board first: a 9 that went through before shows the group already.
     for (int attempt = 0; attempt < 3 && grouped.find("Group Status") == std::string::npos; ++attempt) {
-        grouped = showBoard(ship.x, ship.y, "Group Status", 1);
+        grouped = ShowBoard(ship.x, ship.y, "Group Status", 1);
         if (grouped.find("Group Status") != std::string::npos) break;
         driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
         driver.Keys({"9"});
         if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
-        grouped = driver.Text(board, ScreenDriver::Has("Group Status"), nullptr, std::chrono::seconds(15));
+        grouped = driver.Text(StatusBoard(), ScreenDriver::Has("Group Status"), nullptr, std::chrono::seconds(15));
     }
     EXPECT_NE(grouped.find("Group Status"), std::string::npos) << grouped;
     EXPECT_NE(grouped.find(group->name), std::string::npos) << grouped;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/group-status"));
+}
+
+// The unit status board from the Window menu on the Red boat as Blue holds it: a contact, under
+// "Contact Status" with its detect time.
+TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheRedBoatAsAContact)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    StartGame();
+    if (HasFatalFailure()) return;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const XYPoint boat = ScreenOf(DegPoint(sample::kBoatStart[0], sample::kBoatStart[1]));
+    const std::string contact = ShowBoard(boat.x, boat.y, "Contact Status");
+    EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
+    EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
+    EXPECT_TRUE(run->reader.SaveScreenshot(run->window, "unit-windows/contact-status"));
 }
 
 // The platform display from the status board's DATABASE on the carrier: "Data for Albatross platform"

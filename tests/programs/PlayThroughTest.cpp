@@ -17,363 +17,17 @@
 //    lists scenarios and saves, Esc returns.
 // Writes screens/play-through/NN-<screen>.png; at each of them the game's label log (ORVANEL_LABEL_LOG)
 // must name no label drawn cut by its box at 640 x 480.
-#include <dlfcn.h>
+#include "programs/PlayThrough.h"
 
-#include <gtest/gtest.h>
+#include <map>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <regex>
-#include <set>
-#include <thread>
-#include <utility>
-#include <string>
-#include <vector>
-
-#include "Arena/EditorBuild.h"
-#include "Arena/ScenarioHeader.h"
-#include "common/ByteReader.h"
-#include "common/IniFile.h"
-#include "gameui/PcxPicture.h"
-#include "gameui/ProgramPalettes.h"
-#include "common/ResourceLoader.h"
-#include "programs/LabelLog.h"
-#include "programs/ProgramRun.h"
-#include "support/ProgramTestData.h"
-#include "support/RunCommand.h"
-#include "support/SampleWorld.h"
-#include "support/ScreenDriver.h"
-#include "support/TempFolder.h"
-#include "support/WorldFixture.h"
-#include "uikit/XWindowReader.h"
-#include "uikit/XvfbServer.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "support/SampleFixture.h"
+#include "support/UICallLog.h"
 
 namespace {
-const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
-constexpr int kWidth = 640, kHeight = 480;
-// The sample's carrier class shows ship picture 1.
-constexpr std::uint32_t kCarrierPicture = 0xC0000u + 1;
-
-/// The legs' program folder under the tests' working folder: the first leg makes it afresh, the others
-/// take over what the legs before left in it (the saved game, the recording).
-struct LegsFolder {
-    std::string dir = std::filesystem::current_path().string() + "/play-through-legs/";
-    std::string Dir() const { return dir; }
-    std::filesystem::path Path() const { return dir; }
-    std::string Read(const std::string& name) const { return ReadAll(dir + name); }
-};
-
-// The names of the first and last legs and of the file where the third leg names the recording it left.
-const char* const kFirstLeg = "TheStartScreenLeadsToTheGameOnHardAndItsSave";
-const char* const kLastLeg = "TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves";
-const char* const kRecordingNote = "recording.txt";
-
-class PlayThrough : public WorldFixture {
-protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        std::error_code ec;
-        if (testing::UnitTest::GetInstance()->current_test_info()->name() == std::string(kFirstLeg))
-            std::filesystem::remove_all(folder.Dir(), ec);
-        if (!std::filesystem::exists(folder.Dir() + "SCENARIO/Sample.SCN")) {
-            programdata::IniKeys keys;
-            keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\nVCROut=ON\n";
-            ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-            std::string error;
-            const std::string scenarios = folder.Dir() + "SCENARIO/";
-            // Four game hours: at a minute a second the steps before the top compression have time to spare.
-            ASSERT_FALSE(
-                sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
-                << error;
-            ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
-            ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
-            // The viewer beside the game.
-            std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
-        }
-        // The viewer's widget in the folder's own registry file, which the game inherits; the viewer's
-        // window messages under the folder.
-        for (const char* name : {"ORVANEL_COM_REGISTRY", "XDG_RUNTIME_DIR"})
-            if (const char* was = std::getenv(name)) keptEnvironment.emplace_back(name, was);
-        ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", folder.Path().string().c_str(), 1);
-        // The game writes each label it draws cut by its box to this file: every screen shot is read for it.
-        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
-        void* lib = ::dlopen(ORVANEL_ZELMAR, RTLD_NOW);
-        ASSERT_NE(lib, nullptr) << ::dlerror();
-        auto reg = reinterpret_cast<std::int32_t (*)()>(::dlsym(lib, "DllRegisterServer"));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), 0);
-        ::dlclose(lib);
-        server = std::make_unique<XvfbServer>();
-    }
-    void TearDown() override
-    {
-        driver.reset();
-        game.reset();
-        reader.reset();
-        ::unsetenv("ORVANEL_COM_REGISTRY");
-        ::unsetenv("XDG_RUNTIME_DIR");
-        for (const auto& [name, value] : keptEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
-        labels.reset();
-        // The last leg leaves no folder behind, unless for a look at what failed.
-        if (testing::UnitTest::GetInstance()->current_test_info()->name() == std::string(kLastLeg) && !HasFailure()) {
-            std::error_code ec;
-            std::filesystem::remove_all(folder.Dir(), ec);
-        }
-        WorldFixture::TearDown();
-    }
-    /// The game started with `-T` and `more` (no scenario: the start screen), its window found and focused.
-    void Start(const std::vector<std::string>& more = {})
-    {
-        std::vector<std::string> args{"-T"};
-        args.insert(args.end(), more.begin(), more.end());
-        game = std::make_unique<ProgramRun>(folder.Dir(), args);
-        ASSERT_GT(game->Pid(), 0);
-        reader = std::make_unique<XWindowReader>();
-        ASSERT_TRUE(reader->Connected());
-        window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::duration_cast<std::chrono::milliseconds>(ScreenDriver::kPatience));
-        ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-        driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
-        driver->Focus();
-    }
-    /// Where the last occurrence of `word` on a line stands (x of its first letter's middle), searching
-    /// lines from `fromY` down; x < 0 when absent.
-    static std::pair<int, int> FindLast(const std::vector<TextLine>& lines, const std::string& word, int fromY = 0)
-    {
-        for (const TextLine& l : lines) {
-            if (l.y < fromY) continue;
-            const auto at = l.text.rfind(word);
-            if (at != std::string::npos) return {l.columns[at] + 4, l.y + 8};
-        }
-        return {-1, -1};
-    }
-    /// The screen as a PNG under screens/play-through/, and no label of it drawn cut (the game's own
-    /// label log, which names the window and the text, has nothing new).
-    void Shot(const std::string& name)
-    {
-        EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name));
-        const std::string cut = labels->Cut();
-        EXPECT_EQ(cut.size(), cutSeen) << "labels drawn cut by " << name << ":\n" << cut.substr(std::min(cutSeen, cut.size()));
-        cutSeen = cut.size();
-    }
-    /// The class picture as the game's decoder reads it from the folder's resource files.
-    std::unique_ptr<PcxPicture> DecodeHere(std::uint32_t key)
-    {
-        const std::filesystem::path here = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Dir());
-        IniFile ini(folder.Dir() + "Orvanel3.ini");
-        const auto status = ResourceLoader::Initialize(ini, "Orvanel3", folder.Dir(), "");
-        auto picture = status == ResourceLoader::kUsable ? std::make_unique<PcxPicture>(key, false) : nullptr;
-        ResourceLoader::Shutdown();
-        std::filesystem::current_path(here);
-        return picture;
-    }
-    /// How many of a grid of the picture's points the window shows in the picture's colours, read until
-    /// nine in ten do or `patience` runs out (a window is mapped a moment before its owner draws into it).
-    std::pair<int, int> MatchPicture(unsigned long shown, const PcxPicture& picture, std::chrono::seconds patience)
-    {
-        const bool sixBit = picture.palette[3] == 255 || picture.palette[3] == 254;
-        auto c = [&](std::size_t at) { return sixBit ? (picture.palette[at] << 2 | picture.palette[at] >> 4) & 0xFF : picture.palette[at]; };
-        int matching = 0, points = 0;
-        const auto by = std::chrono::steady_clock::now() + patience;
-        do {
-            if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            matching = points = 0;
-            for (int py = 2; py < picture.height; py += 9)
-                for (int px = 2; px < picture.width; px += 9) {
-                    ++points;
-                    const std::size_t e = static_cast<std::size_t>(picture.Pixel(px, py)) * 4;
-                    Rgb seen{};
-                    if (reader->Pixel(shown, px, py, seen) && std::abs(seen.r - c(e)) <= 2 && std::abs(seen.g - c(e + 1)) <= 2 &&
-                        std::abs(seen.b - c(e + 2)) <= 2)
-                        ++matching;
-                }
-        } while (matching * 10 < points * 9 && std::chrono::steady_clock::now() < by);
-        return {matching, points};
-    }
-    /// How many colours a box of the window shows.
-    int Colours(int left, int top, int width, int height)
-    {
-        std::set<int> seen;
-        for (int y = top; y < top + height; y += 3)
-            for (int x = left; x < left + width; x += 3) {
-                Rgb c{};
-                if (reader->Pixel(window, x, y, c)) seen.insert((c.r << 16) | (c.g << 8) | c.b);
-            }
-        return static_cast<int>(seen.size());
-    }
-    /// The Window menu's Status Bar, in front. The pull-down's first item stands level with the bar's
-    /// lower edge, where ChooseMenuItem does not look.
-    void ShowStatusBar()
-    {
-        std::vector<TextLine> barLines;
-        driver->Text(driver->Bar(), ScreenDriver::Has("Window"), &barLines);
-        const auto [wx, wy] = ScreenDriver::Find(barLines, "Window");
-        ASSERT_GE(wx, 0);
-        // Read in the pull-down's own column: once shown, the status bar stands beside it on rows that do
-        // not line up with the items', and rows read across both come out garbled.
-        const ScreenDriver::Box column{wx - 12, 0, 180, kHeight / 2};
-        std::vector<TextLine> items;
-        std::string menu;
-        for (int attempt = 0; attempt < 3 && menu.find("Status Bar") == std::string::npos; ++attempt) {
-            driver->Click(wx + 4, driver->Bar().height / 2);
-            menu = driver->Text(column, ScreenDriver::Has("Status Bar"), &items, std::chrono::seconds(10));
-        }
-        const auto [bx, by] = ScreenDriver::Find(items, "Status Bar", 12);
-        if (bx < 0) Shot("status-bar-missing");
-        ASSERT_GE(bx, 0) << menu;
-        driver->Click(bx + 8, by);
-    }
-    /// From the start screen: "Sample" shows its description, Enter loads it and the side choice offers
-    /// Blue only with its briefing; on `hard` Difficulty, Hard, Ok; Ok: the map, status bar and message log.
-    void OpenSample(bool hard)
-    {
-        std::vector<TextLine> lines;
-        const std::string start = driver->Text(driver->Whole(), ScreenDriver::Has("Sample Battles"), &lines);
-        // "Sample" in the scenario list (right of the battle set of the same word).
-        const auto [sx, sy] = FindLast(lines, "Sample");
-        ASSERT_GE(sx, kWidth / 2) << start;
-        // A click can be lost while the start screen is still busy: clicked again until the text shows.
-        std::string chosen;
-        for (int attempt = 0; attempt < 4 && chosen.find("Caribbean: a Blue carrier group") == std::string::npos; ++attempt) {
-            driver->Click(sx + 8, sy);
-            chosen = driver->Screen(ScreenDriver::Has("Caribbean: a Blue carrier group"), std::chrono::seconds(20));
-        }
-        EXPECT_NE(chosen.find("Caribbean: a Blue carrier group"), std::string::npos) << chosen;
-        if (hard) Shot("02-scenario-description");
-
-        driver->Keys({"Return"});
-        // The side choice opens while the scenario loads; the start screen goes on the next pass.
-        const std::string sides = driver->Screen([](const std::string& t) {
-            return t.find("the task group through") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
-        });
-        ASSERT_NE(sides.find("Difficulty"), std::string::npos) << sides << folder.Read("stderr.txt");
-        EXPECT_NE(sides.find("Blue"), std::string::npos) << sides;
-        // The side list (left of the briefing) holds Blue alone: Red is the computer's.
-        const std::string listed = driver->Text({20, 150, 185, 170}, ScreenDriver::Has("Blue"));
-        std::vector<std::string> words;
-        const std::regex word("[A-Za-z]{2,}");
-        for (auto it = std::sregex_iterator(listed.begin(), listed.end(), word); it != std::sregex_iterator(); ++it) words.push_back(it->str());
-        EXPECT_EQ(words, std::vector<std::string>{"Blue"}) << listed;
-        EXPECT_NE(sides.find("the task group through"), std::string::npos) << sides;
-        EXPECT_EQ(sides.find("Scenario Selection"), std::string::npos) << "the start screen closed";
-        if (hard) Shot("03-side-choice");
-
-        if (hard) {
-            std::vector<TextLine> sideLines;
-            driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty"), &sideLines);
-            const auto [dx, dy] = ScreenDriver::Find(sideLines, "Difficulty", kHeight / 3);
-            ASSERT_GE(dx, 0);
-            driver->Click(dx + 8, dy);
-            std::vector<TextLine> levelLines;
-            const std::string levels = driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty Level"), &levelLines);
-            ASSERT_NE(levels.find("Difficulty Level"), std::string::npos) << levels;
-            Shot("04-difficulty");
-            const auto [hx, hy] = ScreenDriver::Find(levelLines, "Hard");
-            ASSERT_GE(hx, 0) << levels;
-            driver->Click(hx, hy);
-            const auto [okx, oky] = FindLast(levelLines, "Ok", hy);
-            ASSERT_GE(okx, 0) << levels;
-            driver->Click(okx, oky);
-            const std::string back = driver->Screen(ScreenDriver::Lacks("Difficulty Level"));
-            EXPECT_EQ(back.find("Difficulty Level"), std::string::npos) << back;
-        }
-
-        // Ok in the side choice: the game with its status bar and message log.
-        std::vector<TextLine> again;
-        driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty"), &again);
-        const auto [cx, cy] = ScreenDriver::Find(again, "Ok", kHeight / 3);
-        ASSERT_GE(cx, 0);
-        driver->Click(cx, cy);
-        // The log's five rows show the level's lines and the sample's first ones (the staff's report, the
-        // idle oiler), which come once the load is done and push its last line out of sight; the game is on
-        // once the side choice is gone too.
-        const std::string playing = driver->Screen([](const std::string& t) {
-            return t.find(sample::kStaffReport) != std::string::npos && t.find("Choose Side") == std::string::npos;
-        });
-        EXPECT_NE(playing.find(sample::kStaffReport), std::string::npos) << playing;
-        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
-        // The Window menu's Status Bar: the game's clock and compression.
-        ShowStatusBar();
-        const std::string bar = driver->Screen(ScreenDriver::Has("Compression:"));
-        EXPECT_NE(bar.find("Compression:"), std::string::npos) << "the status bar: " << bar;
-        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
-        if (!hard) return;
-        Shot("05-game");
-        // Each pull-down of the bar, shot (and its labels checked) while it is open; Esc closes it.
-        const std::vector<std::pair<std::string, std::string>> pullDowns = {
-            {"Game", "Save As"}, {"View", "Mouseover Display"}, {"Mission", "Create Mission"}, {"Window", "Status Bar"}};
-        for (const auto& [title, item] : pullDowns) {
-            std::vector<TextLine> barLines;
-            driver->Text(driver->Bar(), ScreenDriver::Has(title), &barLines);
-            const int x = ScreenDriver::Find(barLines, title).first;
-            ASSERT_GE(x, 0) << title;
-            const std::string menu = driver->OpenPullDown(x + 4, ScreenDriver::Has(item));
-            EXPECT_NE(menu.find(item), std::string::npos) << title << ": " << menu;
-            Shot("05-menu-" + title);
-            driver->Keys({"Escape"});
-            driver->Screen(ScreenDriver::Lacks(item), std::chrono::seconds(10));
-        }
-    }
-    /// The recordings in the scenario folder.
-    std::set<std::string> Recordings() const
-    {
-        std::set<std::string> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO", ec))
-            if (e.path().extension() == ".VCR") names.insert(e.path().filename().string());
-        return names;
-    }
-    /// The game started on the first leg's saved game: the side is Blue's already, so no side choice; the
-    /// map with the status bar and message log as they were saved.
-    void OpenSave()
-    {
-        ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/play1.SAV")) << "no saved game in " << folder.Dir()
-                                                                                  << ": run the legs in order from the first";
-        Start({"play1.SAV"});
-        ASSERT_FALSE(HasFatalFailure());
-        const std::string playing = driver->Screen([](const std::string& t) {
-            return t.find("Done Loading Scenario.") != std::string::npos && t.find("Compression:") != std::string::npos;
-        });
-        ASSERT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing << folder.Read("stderr.txt");
-        EXPECT_NE(playing.find("Compression:"), std::string::npos) << "the saved status bar: " << playing;
-        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
-    }
-    /// "End Scenario" in the evaluation: the start screen again; Alt+X and Enter: the program ends with 0.
-    void EndScenarioAndExit(const std::vector<TextLine>& endLines, const std::string& evaluation, const std::string& shot)
-    {
-        const auto [ex, ey] = ScreenDriver::Find(endLines, "End Scenario");
-        ASSERT_GE(ex, 0) << evaluation;
-        driver->Click(ex + 8, ey);
-        const std::string again = driver->Screen(ScreenDriver::Has("Scenario Selection"));
-        EXPECT_NE(again.find("Scenario Selection"), std::string::npos) << again;
-        Shot(shot);
-        driver->Keys({"alt+x"});
-        driver->Screen(ScreenDriver::Has("Exit"));
-        driver->Keys({"Return"});
-        EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
-        driver.reset();
-        reader.reset();
-        game.reset();
-    }
-
-    LegsFolder folder;
-    std::unique_ptr<XvfbServer> server;
-    std::unique_ptr<ProgramRun> game;
-    std::unique_ptr<XWindowReader> reader;
-    std::unique_ptr<ScreenDriver> driver;
-    unsigned long window = 0;
-    std::vector<std::pair<std::string, std::string>> keptEnvironment;
-    std::unique_ptr<LabelLog> labels;
-    std::size_t cutSeen = 0;
-};
+using namespace playthrough;
 
 // The start screen to the game on Hard, each pull-down, Side Orders, and the game saved as play1.
 TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
@@ -400,26 +54,8 @@ TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
     driver->Screen(ScreenDriver::Lacks("the task group through"));
 
     // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
-    if (!driver->ChooseMenuItem("Game", "Save As")) {
-        Shot("save-as-missing");
-        FAIL() << "no Save As in the Game pull-down: " << driver->Screen(ScreenDriver::Has("Save As"), std::chrono::seconds(1));
-    }
-    std::vector<TextLine> saveLines;
-    const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
-    Shot("11-save-as");
-    ASSERT_NE(saving.find("Save Game As"), std::string::npos) << saving;
-    // The name field holds the pattern; without it read back the field is the current one.
-    const auto [nx, ny] = ScreenDriver::Find(saveLines, "*.SAV");
-    if (nx >= 0) driver->Click(nx + 8, ny);
-    driver->Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "p", "l", "a", "y", "1"});
-    const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
-    const auto [sx2, sy2] = ScreenDriver::Find(saveLines, "Ok", titleAt);
-    ASSERT_GE(sx2, 0) << saving;
-    driver->Click(sx2 + 4, sy2);
-    driver->Screen(ScreenDriver::Lacks("Save Game As"));
-    const std::string saved = folder.Dir() + "SCENARIO/play1.SAV";
-    for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(saved)) << folder.Read("stderr.txt");
+    SaveAs("play1", "11-save-as");
+    ASSERT_FALSE(HasFatalFailure());
     {
         const std::string bytes = folder.Read("SCENARIO/play1.SAV");
         ByteReader r(bytes);
@@ -733,6 +369,7 @@ TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
 // own, made afresh and left behind only when it fails.
 class SkirmishPlay : public PlayThrough {
 protected:
+    explicit SkirmishPlay(const char* own = "play-skirmish/") : ownFolder(own) {}
     /// The main map's open sea at points of this screen, away from every symbol, line and window: east of
     /// the Windward Passage's approaches (14N 66W, 12.5N 62.5W) and, just below the animation window where
     /// it opens, south of Cuba (a frame spilled there stays until the map is drawn again).
@@ -757,7 +394,7 @@ protected:
     }
     void SetUp() override
     {
-        folder.dir = std::filesystem::current_path().string() + "/play-skirmish/";
+        folder.dir = std::filesystem::current_path().string() + "/" + ownFolder;
         std::error_code ec;
         std::filesystem::remove_all(folder.Dir(), ec);
         PlayThrough::SetUp();
@@ -769,6 +406,7 @@ protected:
         std::error_code ec;
         if (!keep) std::filesystem::remove_all(folder.Dir(), ec);
     }
+    const char* ownFolder;
 };
 
 TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
@@ -810,6 +448,162 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
     EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
     Shot("skirmish-04-evaluation");
+}
+
+// Halyard's missiles leave on screen: the skirmish saved by the test just before Halyard fires, the game
+// started on the save as `tools/play` starts a game (animations on, the window kept after it played): the
+// launch's burst plays in the animation window and its last frame stays; the unit board shows Halyard's
+// mission, target, task and light. In a folder of its own, made afresh and left behind only when it fails.
+class LaunchAnimationPlay : public SkirmishPlay {
+protected:
+    LaunchAnimationPlay() : SkirmishPlay("play-launch/") {}
+    /// The game's after-action logs so far.
+    std::string AfterActionLog() const
+    {
+        std::string all;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO/AALogs", ec))
+            all += e.path().filename().string() + ":\n" + ReadAll(e.path().string());
+        return all;
+    }
+};
+
+/// The last frame of an animation file the game plays (one plain copy of the picture a frame): its
+/// colour indices, empty when the file is not of that form.
+struct LastFrame {
+    int width = 0, height = 0;
+    std::string pixels;
+    explicit LastFrame(const std::string& bytes)
+    {
+        ByteReader r(bytes);
+        r.u32();
+        if (r.u16() != 0xAF12) return;
+        const int frames = r.u16(), w = r.u16(), h = r.u16();
+        r.bytes(128 - 12);
+        std::string last;
+        for (int k = 0; k < frames && r.ok(); ++k) {
+            r.u32();  // the frame's size: its chunks are read one by one
+            r.u16();
+            const int chunks = r.u16();
+            r.bytes(8);
+            for (int c = 0; c < chunks && r.ok(); ++c) {
+                const std::uint32_t chunkSize = r.u32();
+                const std::uint16_t type = r.u16();
+                if (chunkSize < 6) return;
+                const std::string_view data = r.bytes(chunkSize - 6);
+                if (type == 16) last = data;  // the picture's plain copy
+            }
+        }
+        if (!r.ok() || last.size() != static_cast<std::size_t>(w) * h) return;
+        width = w, height = h, pixels = std::move(last);
+    }
+    /// The frame's colour index at (x, y).
+    std::uint8_t Index(int x, int y) const { return static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x]); }
+};
+
+TEST_F(LaunchAnimationPlay, HalyardsMissileLaunchPlaysTheBurstAndTheBoardShowsItsMission)
+{
+    // The save: the skirmish played here through its first tick, Halyard's attack ordered but not fired,
+    // saved where the clock is next (a save in the middle of a tick goes on with its phases as it loads).
+    const std::string scenarios = folder.Dir() + "SCENARIO/";
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+    sample::InstallSampleDatabase();
+    {
+        UICallLog calls;
+        ASSERT_TRUE(LoadScenarioFile(scenarios + "Skirmish.SCN")) << (errors.empty() ? "" : errors.back());
+        Session* s = CurrentSession();
+        s->arena->SetTimeCompression(15);
+        std::uint32_t now_ms = 1000;
+        for (int i = 0; i < 10000 && s->arena->GetPhase() != Arena::kClock; ++i) s->Cycle(now_ms += 250);
+        ASSERT_EQ(s->arena->GetPhase(), Arena::kClock);
+        for (const UICallRecord& r : calls.Calls()) ASSERT_NE(r.call, UICall::WeaponAnimation) << "nothing fired before the save";
+        ASSERT_TRUE(SaveCurrentGame(scenarios + "Launch.scn"));
+    }
+    sample::RemoveSample();
+    ASSERT_TRUE(std::filesystem::exists(scenarios + "Launch.SAV"));
+    const LastFrame burst(folder.Read("ANIM/burst.flc"));
+    ASSERT_GT(burst.width, 0) << "the burst's frames";
+    // The picture stands inside the window, under its title bar, where the windows' redraws leave it.
+    ASSERT_LE(burst.width, 164 - 2 - 1);
+    ASSERT_LE(burst.height, 139 - 19);
+
+    // The after-action log on, as in the sample's folder. The animation window kept after it played
+    // ("AnimationPersist"), where by default the next redraw of the maps takes it away.
+    std::filesystem::create_directories(folder.Dir() + "options");
+    std::ofstream(folder.Dir() + "options/AALog.opt");
+    std::ofstream(folder.Dir() + "orvanel3.ini", std::ios::app) << "AnimationPersist=ON\n";
+    Start({"Launch.SAV"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string loaded = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
+    ASSERT_NE(loaded.find("Done Loading Scenario."), std::string::npos) << loaded << folder.Read("stderr.txt");
+
+    // Halyard fires as soon as the loaded world ticks, which it does while the clock stands (no time
+    // passes); the burst plays in the animation window, whose picture (two pixels in from its left edge,
+    // under its title bar) ends on the burst's last frame. Nothing is sent before it is read: a key or a
+    // click ends a playback early, and a click on the map brings the map in front of the window.
+    const int left = 50 + 2, top = 50 + 19;
+    const int cx = burst.width / 2, cy = burst.height * 6 / 10;
+    int matching = 0, points = 0, colours = 0;
+    Rgb corner{}, ring{}, centre{};
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto near = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; };
+    const auto fire = [](Rgb c) { return c.r > c.b + 60 || (c.r >= 0xE0 && c.g >= 0xC0); };
+    do {
+        if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::map<std::uint8_t, std::vector<Rgb>> byIndex;
+        std::set<int> seenColours;
+        for (int y = 2; y < burst.height; y += 7)
+            for (int x = 2; x < burst.width; x += 7) {
+                Rgb seen{};
+                reader->Pixel(window, left + x, top + y, seen);
+                byIndex[burst.Index(x, y)].push_back(seen);
+                seenColours.insert(seen.r << 16 | seen.g << 8 | seen.b);
+            }
+        matching = points = 0;
+        for (const auto& [index, seen] : byIndex) {
+            int best = 0;
+            for (const Rgb& a : seen) best = std::max(best, static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const Rgb& b) { return near(a, b); })));
+            matching += best;
+            points += static_cast<int>(seen.size());
+        }
+        colours = static_cast<int>(seenColours.size());
+        reader->Pixel(window, left + 2, top + 2, corner);
+        reader->Pixel(window, left + cx, top + cy - 45, ring);
+        reader->Pixel(window, left + cx, top + cy, centre);
+    } while (!(matching * 10 >= points * 9 && colours >= 8 && fire(ring) && fire(centre) && corner.b > corner.r) &&
+             std::chrono::steady_clock::now() < by && game->Running());
+    Shot("launch-01-burst");
+    EXPECT_GE(matching * 10, points * 9) << "points of one frame colour showing one colour: " << matching << " of " << points;
+    EXPECT_GE(colours, 8) << "a picture, not a plain window";
+    EXPECT_TRUE(fire(centre) && fire(ring)) << "the last frame's fireball: centre " << centre.r << "," << centre.g << "," << centre.b << ", 45 above "
+                                            << ring.r << "," << ring.g << "," << ring.b << "\n"
+                                            << AfterActionLog() << folder.Read("stderr.txt");
+    EXPECT_GT(corner.b, corner.r) << "the sky in the frame's corner";
+    EXPECT_NE(AfterActionLog().find("D002  Halyard firing"), std::string::npos) << AfterActionLog();
+
+    // Halyard's board: its mission, the mission's target, the task and the daylight off Haiti (read while
+    // the clock stands: once Corvina sinks Halyard goes to Blue's standing mission).
+    std::string board;
+    for (int attempt = 0; attempt < 3 && board.find("Mission: Corvina Strike") == std::string::npos; ++attempt) {
+        driver->Click(150, 35);
+        driver->Keys({"space"});
+        if (!driver->ChooseMenuItem("Window", "Unit Status")) continue;
+        board = driver->Screen(ScreenDriver::Has("Mission: Corvina Strike"), std::chrono::seconds(20));
+    }
+    EXPECT_NE(board.find("Name: Halyard"), std::string::npos) << board;
+    EXPECT_NE(board.find("Mission: Corvina Strike"), std::string::npos) << board;
+    EXPECT_TRUE(std::regex_search(board, std::regex("Target: [0-9A-Z]*- ?Corvina"))) << board;
+    EXPECT_TRUE(std::regex_search(board, std::regex("Task: [A-Z][a-z]"))) << board;
+    EXPECT_NE(board.find("Light: Daylight"), std::string::npos) << board;
+    Shot("launch-02-board");
+    // The animation window alone, as a PNG of its own.
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels, shown;
+    ASSERT_TRUE(reader->Capture(window, width, height, pixels));
+    for (int y = 50; y < 50 + 139 && y < height; ++y)
+        for (int x = 50; x < 50 + 164 && x < width; ++x) shown.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+    EXPECT_TRUE(WritePng(ScreensFolder() + "/play-through/launch-03-animation-window.png", 164, 139, shown));
 }
 
 }  // namespace

@@ -259,6 +259,34 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
 
 }
 
+// The group's ships keep with it past the first point of its path (Alpha, some two hours in): each
+// reached its station round that point before the group did, stopped there as its path ran out, and lay
+// stopped until the group re-formed at the next point, hours on, so the group never brought a ship into
+// the Mona box in time.
+TEST_F(SampleScenarioLoad, TheGroupsShipsKeepWithItPastItsFirstPoint)
+{
+    std::string error;
+    const std::string longer = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error, sample::Options{"Longer", 4 * 3600});
+    ASSERT_FALSE(longer.empty()) << error;
+    ASSERT_TRUE(LoadScenarioFile(longer)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    Arena& world = *s->arena;
+    world.SetTimeCompression(60);
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 400000 && world.GameTime() < 9000; ++i) s->Cycle(now += 250);
+    ASSERT_GE(world.GameTime(), 9000u);
+    const Unit* group = world.Units().Find(sample::kSurfaceGroup);
+    ASSERT_NE(group, nullptr);
+    EXPECT_GT(NavMath::RangeFromTo(group->location, DegPoint(sample::kGroupStart[0], sample::kGroupStart[1])), 40 * 4096) << "the group steamed on";
+    for (const std::uint16_t id : {sample::kCarrier, sample::kDestroyerNorth, sample::kDestroyerSouth}) {
+        const auto* ship = dynamic_cast<const Ship*>(world.Units().Find(id));
+        ASSERT_NE(ship, nullptr) << id;
+        EXPECT_EQ(ship->groupId.Get(), sample::kSurfaceGroup) << ship->name;
+        EXPECT_LT(NavMath::RangeFromTo(ship->location, group->location), 8 * 4096) << ship->name << " left astern";
+        EXPECT_GT(ship->speed.Get(), 0) << ship->name << " stopped";
+    }
+}
+
 TEST_F(SampleScenarioLoad, TheDestroyerSentToTheOilerTakesStationBesideItAndRefuels)
 {
     ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());

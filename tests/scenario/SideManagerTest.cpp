@@ -6,6 +6,7 @@
 #include "support/UICallLog.h"
 #include "support/MissionTestData.h"
 #include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
 #include "common/GameErrors.h"
 #include "gameui/SideSelection.h"
 #include "scenario/SideManager.h"
@@ -484,6 +485,53 @@ TEST_F(SideManagerTest, JoiningANetworkNeverForcesAWeapon)
     s->JoinUnitToNetwork(3, false);
     EXPECT_EQ(World().Units().Find(3)->networkId.Get(), 4);
     EXPECT_TRUE(other.linkOffers.empty());  // the first that accepts ends the search
+}
+
+// A group shares its guide's network. When the guide's join moves no network (the unit it is offered
+// to is on its network already, or it is the side's current unit), the group it leads, left on another
+// network, still comes onto the guide's.
+TEST_F(SideManagerTest, JoiningANetworkBringsTheGroupTheUnitLeadsOntoIt)
+{
+    Side* s = Sides().AddSide(1, "A");
+    Network* shown = World().Networks().Insert(std::make_unique<Network>(4));
+    Network* stale = World().Networks().Insert(std::make_unique<Network>(7));
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "the side's current unit" : "offered to a unit on its network");
+        const std::uint16_t base = current ? 20 : 0;
+        auto onNetwork = [&](std::uint16_t id, Network& n) -> testunit::TestUnit& {
+            auto& u = AddUnit(id, 1);
+            u.recordLinks = false;
+            u.networkId = n.GetId();
+            n.AddMember(id);
+            return u;
+        };
+        onNetwork(base + 1, *shown);
+        auto& guide = onNetwork(base + 2, *stale);
+        auto made = std::make_unique<Group>();
+        made->SetId(base + 10);
+        made->SetGroupId(base + 10);
+        made->sideId = 1;
+        auto& group = *static_cast<Group*>(World().Units().Insert(std::move(made)));
+        group.AddMember(base + 2, nullptr);
+        ASSERT_EQ(group.guide, base + 2);
+        ASSERT_EQ(group.networkId, 7);
+        // The guide is moved on without its group.
+        stale->RemoveMember(base + 2);
+        guide.networkId = 4;
+        shown->AddMember(base + 2);
+        if (current) {
+            s->SetCurrent(1, 0);
+            s->operations.RestoreCurrentUnit(base + 2);
+        }
+        s->JoinUnitToNetwork(base + 2, true);
+        EXPECT_EQ(guide.networkId, 4);
+        EXPECT_EQ(group.networkId, 4);
+        EXPECT_TRUE(shown->IsMember(base + 10));
+        EXPECT_FALSE(stale->IsMember(base + 10));
+        if (current) {
+            EXPECT_EQ(World().CurrentNetworkId(), 4);
+        }
+    }
 }
 
 // ---- reference points and start locations ----

@@ -25,6 +25,7 @@
 #include "Arena/Components/Mount.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "common/RandomGen.h"
 #include "Event/EventTypes.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
@@ -123,6 +124,26 @@ std::string Save(Session& s)
     ByteWriter w;
     EXPECT_TRUE(WriteGameFile(s, w, false));
     return w.Data();
+}
+
+/// The game's one alarm event as a save writes it.
+std::string AlarmRecord(Session& s)
+{
+    GameEvent* alarm = s.arena->Events().FindNext(nullptr, Code(EventType::Alarm));
+    EXPECT_NE(alarm, nullptr);
+    ByteWriter w;
+    if (alarm) alarm->Write(w);
+    EXPECT_EQ(s.arena->Events().FindNext(alarm, Code(EventType::Alarm)), nullptr) << "one alarm";
+    return w.Data();
+}
+
+/// A save's bytes without its alarm record.
+std::string WithoutAlarm(std::string bytes, const std::string& alarm)
+{
+    const auto at = bytes.find(alarm);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes.erase(at, alarm.size());
+    return bytes;
 }
 
 TEST_F(VictoryScenarioTest, HalyardsGunStopsOnceCorvinaIsGone)
@@ -275,23 +296,9 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     // The first save after the load differs from the loaded file in the alarm alone: a load drops the
     // file's alarm and schedules the default one, first due at 900, which catches up at the next tick.
     // A load never reads an alarm back, so both files load to the same game (the saves below agree).
-    auto alarmRecord = [](Session& s) {
-        GameEvent* alarm = s.arena->Events().FindNext(nullptr, Code(EventType::Alarm));
-        EXPECT_NE(alarm, nullptr);
-        ByteWriter w;
-        if (alarm) alarm->Write(w);
-        EXPECT_EQ(s.arena->Events().FindNext(alarm, Code(EventType::Alarm)), nullptr) << "one alarm";
-        return w.Data();
-    };
-    auto withoutAlarm = [](std::string bytes, const std::string& alarm) {
-        const auto at = bytes.find(alarm);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) bytes.erase(at, alarm.size());
-        return bytes;
-    };
-    const std::string savedAlarm = alarmRecord(*game), loadedAlarm = alarmRecord(*first);
+    const std::string savedAlarm = AlarmRecord(*game), loadedAlarm = AlarmRecord(*first);
     EXPECT_NE(savedAlarm, loadedAlarm) << "the loaded game's alarm is the default one";
-    EXPECT_TRUE(withoutAlarm(saved, savedAlarm) == withoutAlarm(once, loadedAlarm));
+    EXPECT_TRUE(WithoutAlarm(saved, savedAlarm) == WithoutAlarm(once, loadedAlarm));
     auto loaded = load(once);
     const std::string again = Save(*loaded);
     std::size_t at = 0;
@@ -325,6 +332,67 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     SetCurrentSession(game);
     old = std::move(loaded);
     first.reset();
+}
+
+// A saved game carries the generator's state. Loaded in a repeatable run, the game saved at 45 s plays on
+// draw for draw as the game it was saved from: at the hour both save the same bytes (but for the alarm a
+// load schedules afresh), the same weapon losses and Corvina sunk at the same second or afloat in both. In
+// any other run the block is read and dropped and the loaded game draws from its own generator, here the
+// session's seed again.
+TEST_F(VictoryScenarioTest, LoadedInARepeatableRunTheSaveFromBeforeTheFightPlaysOnAsTheGameItWasSavedFrom)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    PlayUntil(45);
+    Session* game = CurrentSession();
+    const std::string at45 = Save(*game);
+    const RandomGen::Block drawn = game->arena->Random().SaveBlock();
+    std::uint32_t sunkAt = 0;
+    const auto playToTheHour = [&] {
+        PlayUntil(3600, [&] { return FrigateSunk(); });
+        sunkAt = FrigateSunk() ? Game().GameTime() : 0;
+        PlayUntil(3600);
+    };
+    playToTheHour();
+    const std::uint32_t sunkUninterrupted = sunkAt;
+    const std::uint32_t lossesUninterrupted = Side(sample::kBlue).WeaponLosses().Count();
+    ASSERT_GT(lossesUninterrupted, 0u) << "the gun fired: the rolls decide the fight";
+    const std::string uninterrupted = Save(*game);
+
+    auto load = [this, &at45] {
+        auto loaded = std::make_unique<Session>();
+        SetCurrentSession(loaded.get());
+        ByteReader r(at45);
+        std::string error;
+        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error;
+        return loaded;
+    };
+    // A plain load: the file's block is dropped, the generator is the new session's, seeded afresh.
+    auto plain = load();
+    {
+        RandomGen seeded;
+        seeded.Seed(settings.randomSeed);
+        EXPECT_FALSE(plain->arena->Random().SaveBlock() == drawn) << "the file's draws are not taken up";
+        EXPECT_TRUE(plain->arena->Random().SaveBlock() == seeded.SaveBlock()) << "the session's seed again";
+    }
+    SetCurrentSession(game);
+    plain.reset();
+
+    // A repeatable run (a given seed would win over the file's draws).
+    settings.randomSeed = 0;
+    SetSessionSettings(settings);
+    SetRepeatableRun(true);
+    auto repeated = load();
+    EXPECT_TRUE(repeated->arena->Random().SaveBlock() == drawn) << "the saved draws taken up";
+    playToTheHour();
+    EXPECT_EQ(sunkAt, sunkUninterrupted);
+    EXPECT_EQ(Side(sample::kBlue).WeaponLosses().Count(), lossesUninterrupted);
+    const std::string replayed = Save(*repeated);
+    const std::string a = WithoutAlarm(uninterrupted, AlarmRecord(*game)), b = WithoutAlarm(replayed, AlarmRecord(*repeated));
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    EXPECT_TRUE(a == b) << "sizes " << a.size() << "/" << b.size() << ", first difference at " << at;
+    SetCurrentSession(game);
+    old = std::move(repeated);
 }
 
 /// Every side's victory bookkeeping (tree, losses, violations, friendly fire) at the game time.

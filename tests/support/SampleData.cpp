@@ -21,10 +21,10 @@ int main(int argc, char** argv)
     if (folder.empty() || folder.back() != '/') folder += '/';
     // A person plays it: staff-alert and interface sounds on (silent without an audio device).
     programdata::IniKeys keys;
-    keys.sound = 5;
+    keys.sound = sample::kPlayerSound;
     // The sample's runs are recorded. Only contact reports (new contacts and their classification) open
     // a staff box; routine alerts (aircraft ready, fuel, status, contacts lost) go to the message log.
-    keys.extra = "VCROut=ON\n" + sample::MapIniKeys() + sample::StaffIniKeys();
+    keys.extra = sample::PlayerIniKeys();
     SanityChecksResult checks;
     if (!programdata::WriteProgramFolder(folder, keys, true, &checks)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;

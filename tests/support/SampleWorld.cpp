@@ -525,6 +525,8 @@ std::string MapIniKeys()
 
 std::string StaffIniKeys() { return "ExecutiveOfficerBoxAppears=" + std::to_string(kSampleStaffBoxes) + "\n"; }
 
+std::string PlayerIniKeys() { return "VCROut=ON\n" + MapIniKeys() + StaffIniKeys(); }
+
 std::string DefaultMapDataFolder()
 {
 #ifdef ORVANEL_MAP_DATA_DIR

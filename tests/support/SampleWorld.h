@@ -84,6 +84,11 @@ constexpr std::uint16_t kSampleStaffBoxes = 0x4 | 0x8;
 /// "ExecutiveOfficerBoxAppears" with those categories.
 std::string StaffIniKeys();
 
+/// The configuration a player's sample folder holds beyond the defaults (orvanel_sample_data, which
+/// tools/play runs): recording on, the map's keys and the staff boxes above; with sound on.
+std::string PlayerIniKeys();
+constexpr int kPlayerSound = 5;
+
 /// The folder the build's map data tool writes (CARIB.map and the WORLD tile files).
 std::string DefaultMapDataFolder();
 

@@ -14,6 +14,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "Map/Map_Window.h"
+#include "gameui/AnimationWindow.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
@@ -277,6 +278,29 @@ TEST_F(ScreenFrame, UpdatingInClickMode7TouchesNothingAndAnimationsGoWithoutPers
     Program().animationsPersist = false;
     UpdateAllWindows(0);
     EXPECT_FALSE(IsWindowOpen(11));
+}
+
+// The animation window is window 11 however the kit numbered its children: in front of the log it leaves
+// the log its lines, and without "AnimationPersist" the next update takes it away. (It stood as window 2,
+// the log's id: the game's lines went nowhere while it was open, and no update closed it.)
+TEST_F(ScreenFrame, TheAnimationWindowIsWindow11InFrontOfTheLog)
+{
+    Program().animationsPersist = true;
+    for (const std::uint16_t animation : {5, 2}) {
+        ASSERT_TRUE(ShowAnimationWindow(animation));
+        ASSERT_NE(Animation_Window::Current(), nullptr);
+        EXPECT_EQ(Ids().front(), 11) << "in front, as window 11";
+        EXPECT_EQ(FindWindowById(windows, Animation_Window::kWindowId), Animation_Window::Current());
+        PostGameMessage("Halyard firing");
+        ASSERT_NE(Log(), nullptr);
+        EXPECT_EQ(std::string(Log()->Log().Text()).find("Halyard firing\n"), 0u);
+        UpdateAllWindows(0);
+        EXPECT_TRUE(IsWindowOpen(11));
+    }
+    Program().animationsPersist = false;
+    UpdateAllWindows(0);
+    EXPECT_FALSE(IsWindowOpen(11));
+    EXPECT_EQ(Animation_Window::Current(), nullptr);
 }
 
 TEST_F(ScreenFrame, EscClosesTheLogAndTheWindowMenuBringsAnEmptyOne)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KitFixture.h"
+#include "uikit/UIButton.h"
 
 namespace {
 using Manager = KitTest;
@@ -124,6 +125,40 @@ TEST_F(Manager, FloatingWindowsStayInFrontOfTheMapsAndLeaveThemTheKeysUntilPress
     manager->AddWindow(dialog);
     EXPECT_EQ(manager->First(), dialog);
     EXPECT_EQ(manager->KeyboardWindow(), dialog);
+}
+
+// A press on a button of the map behind a floating board, then the release: the button acts. The
+// release went to the board in front, so no tool-bar button of a map acted while the status bar showed.
+TEST_F(Manager, APressBehindAFloatingWindowTakesItsDragAndReleaseWithIt)
+{
+    static int acted = 0;
+    acted = 0;
+    auto* map = new ProbeWindow(0, 20, 640, 400, 0, WOAF_BELOW_FLOATING);
+    auto* button = new UIW_BUTTON(1, 1, 10, "Zoom", BTF_NO_TOGGLE, 0, [](UI_WINDOW_OBJECT*, UI_EVENT&, int code) {
+        acted += code == 1002;
+        return 0;
+    });
+    map->AddObject(button);
+    auto* board = new ProbeWindow(390, 120, 250, 260, 0, WOAF_FLOATING);
+    manager->AddWindow(map);
+    manager->AddWindow(board);
+    manager->AddWindow(map);
+    ASSERT_EQ(manager->First(), board);
+    const int x = (button->screenRegion.left + button->screenRegion.right) / 2, y = (button->screenRegion.top + button->screenRegion.bottom) / 2;
+    ASSERT_FALSE(board->Contains(x, y));
+    board->seen.clear();
+    for (int raw : {0x1100, 0x0100, 0x1000}) {  // press, held, release
+        UI_EVENT e = MouseEvent(raw, x, y);
+        manager->HandleEvent(e);
+    }
+    EXPECT_EQ(acted, 1) << "the button took its release";
+    EXPECT_TRUE(board->seen.empty()) << "the board in front saw none of it";
+    EXPECT_EQ(manager->First(), board) << "and stays in front";
+    // A release with no press before it still goes to the front window.
+    UI_EVENT stray = MouseEvent(0x1000, x, y);
+    manager->HandleEvent(stray);
+    EXPECT_EQ(Count(board, static_cast<int>(UIEventCode::Mouse)), 1);
+    EXPECT_EQ(acted, 1);
 }
 
 // A redraw of every window (a redisplay of the screen) draws the current window current, wherever it

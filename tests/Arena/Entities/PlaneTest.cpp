@@ -716,10 +716,11 @@ TEST_F(PlaneTest, SonobuoyRoleLastsWhileTheAircraftCanStillHear)
     // A loaded buoy the sonobuoy search finds (no sensor of its own: the least level).
     check(Add(id::kHelicopter, 3, id::kAsw));
     EXPECT_FALSE(sentHome(3));
-    // Buoys the search passes over at level 0, no mission: exhausted.
+    // Buoys the store search passes over at level 0, no mission: a plain drop takes them all the same, so
+    // the role lasts (it ended here while the aircraft still laid them).
     FindAnnexWeapon(id::kSonobuoy)->sensors = {{id::kHullSonar, 0xFF}};
     check(Add(id::kHelicopter, 4, id::kAsw));
-    EXPECT_TRUE(sentHome(4));
+    EXPECT_FALSE(sentHome(4));
     // The same with a mission holding the aircraft.
     FindSide(1)->operations.AssignUnit(5, OperationsManager::kPlotted);
     check(Add(id::kHelicopter, 5, id::kAsw));

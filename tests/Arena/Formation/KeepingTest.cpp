@@ -99,6 +99,39 @@ TEST_F(KeepingTest, ANearerPresentPathIsKept)
     EXPECT_EQ(s->state, StationRecord::kProceeding);
 }
 
+// A member on its plain station reaches its point round the group's next path point before the group
+// does: its path runs out, which stops it, and the manoeuvre to its station round the following point
+// gives it the group's speed again. It lay stopped until the group re-formed at that following point
+// (in the sample the carrier group's ships stopped at its first point for two and a half hours).
+TEST_F(KeepingTest, AMemberStoppedAtTheEndOfItsPathGoesOnWithTheGroup)
+{
+    Ship* ship = nullptr;
+    Group& g = Screened(ship);
+    for (const double east : {0.25, 1.0}) {
+        auto* p = new PathPoint();
+        p->SetLocation(DegPoint(kLat, kLon + east));
+        g.path.Append(p);
+    }
+    // On its station round the first point, its path run out.
+    StationRecord* s = g.FindMemberStation(1);
+    LatLonPoint station;
+    s->GetStationPoint(g.StationReference(), g.StationAxisBearing(s->axisIndex), station);
+    ship->SetLocation(station);
+    ship->ClearPath();
+    ship->SetSpeed(0, ship->altitude, true);
+    s->state = StationRecord::kInStation;
+    OSMEvent(1, 0).HandleEvent();
+    ASSERT_EQ(ship->path.Count(), 1u) << "a path to its station";
+    const auto orders = Queued(EventType::SetSpeed, 1);
+    ASSERT_EQ(orders.size(), 1u) << "and the group's speed";
+    EXPECT_EQ(static_cast<SetSpeedEvent*>(orders[0])->Speed(), 10);
+    // A member under way keeps its own speed (the group's keep-station orders set it).
+    World().Events().RemoveUnitEvents(1, 0);
+    ship->SetSpeed(14, ship->altitude, true);
+    OSMEvent(1, 0).HandleEvent();
+    EXPECT_TRUE(Queued(EventType::SetSpeed, 1).empty());
+}
+
 TEST_F(KeepingTest, RandomCornersNeverRepeat)
 {
     Ship* ship = nullptr;
