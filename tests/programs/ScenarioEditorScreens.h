@@ -299,8 +299,8 @@ protected:
         return ScreenDriver::Find(lines, words, fromY).second;
     }
     /// Scenario > Edit Sides: each name added ("Add Side", "Enter New Side Name"), then, when `hostile`,
-    /// each side in turn picked in the list and made hostile toward the others (Postures, Hostile, Ok),
-    /// Ok. The last side added or picked is the current side. Writes `png`-sides and `png`-postures.
+    /// each side made hostile toward the others (MakeHostile), Ok. The last side added or picked is the
+    /// current side. Writes `png`-sides and `png`-postures.
     bool AddHostileSides(ScreenDriver& screen, const std::vector<std::string>& names, const std::string& png, bool hostile = true)
     {
         if (!OpenMenuItem(screen, "Scenario", "Edit Sides", "Edit Sides")) return false;
@@ -312,7 +312,15 @@ protected:
             if (lastScreen.find("Enter New Side Name") != std::string::npos) return false;
         }
         reader->SaveScreenshot(screen.Window(), png + "-sides");
-        for (std::size_t i = 0; hostile && i < names.size(); ++i) {
+        if (hostile && !MakeHostile(screen, names, png)) return false;
+        const int list = LineOf(screen, "Edit Sides");
+        return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);
+    }
+    /// In the open Edit Sides window, each of two sides in turn picked in the list and made hostile toward
+    /// the other (Postures, Hostile, Ok); the window stays open. Writes `png`-postures.
+    bool MakeHostile(ScreenDriver& screen, const std::vector<std::string>& names, const std::string& png)
+    {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             // The list stands first under the window's title.
             const int list = LineOf(screen, "Edit Sides");
             if (list < 0 || !Press(screen, names[i], ScreenDriver::Has("Edit Sides"), list + 8)) return false;
@@ -326,8 +334,7 @@ protected:
             // Gone when its title is: the side window's button row reads "Delete Side Postures".
             if (below < 0 || !Press(screen, "Ok", ScreenDriver::Lacks(title), below + 8)) return false;
         }
-        const int list = LineOf(screen, "Edit Sides");
-        return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);
+        return true;
     }
     /// Scenario > Edit Sides, the side `name` picked in the list (it becomes the current side), Ok. The
     /// list's row is the line that starts with the name (the briefing beside it may name the side too).
