@@ -429,17 +429,11 @@ protected:
         }
         return false;
     }
-    /// Blue's patrol: a reference point at each of `points` (key 0 over the map, then a click; window
-    /// coordinates at sea, clear of the units), a box dragged round them selects them, Mission > Create
-    /// Mission makes a "Patrol ASW" over them, and Mission > Edit Mission moves each unit named in
-    /// `units` from the unassigned list to the new mission; Ok. Writes mission-4..7.png.
-    void GivePatrol(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points,
-                    const std::vector<std::string>& units)
+    /// A reference point of the current side at each of `points` (key 0 over the map, then a click;
+    /// window coordinates at sea, clear of the units). Writes mission-4-points.png.
+    void PlacePoints(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points)
     {
-        ASSERT_GE(points.size(), 2u);
-        int left = kWidth, top = kHeight, right = 0, bottom = 0;
         for (const auto& [x, y] : points) {
-            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
             // Armed once the log tells how to place it; a key lost under load is sent again.
             const auto count = [&screen] {
                 const std::string log = screen.Text(screen.BottomThird(), ScreenDriver::Has(""), nullptr, std::chrono::seconds(1));
@@ -462,6 +456,18 @@ protected:
             screen.Click(x, y, 8, kHeight - 40);
         }
         EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-4-points"));
+    }
+    /// Blue's patrol over its reference points at `points` (window coordinates): a box dragged round
+    /// them selects them, Mission > Create Mission makes a "Patrol ASW" over them, and Mission > Edit
+    /// Mission moves each unit named in `units` from the unassigned list to the new mission; Ok. Writes
+    /// mission-5..7.png.
+    void GivePatrol(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points,
+                    const std::vector<std::string>& units)
+    {
+        ASSERT_GE(points.size(), 2u);
+        int left = kWidth, top = kHeight, right = 0, bottom = 0;
+        for (const auto& [x, y] : points)
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
         // The box: its edge drawn (the editors keep a dragged box marked) says the drag was taken.
         left -= 20, top -= 20, right += 20, bottom += 20;
         const int edgeX = (left + right) / 2;
