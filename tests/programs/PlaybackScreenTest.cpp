@@ -25,14 +25,13 @@
 #include "Map/Map_Window.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
-#include "common/IniFile.h"
-#include "common/ResourceLoader.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/PlaybackControls.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/StatusWindow.h"
 #include "gameui/SymbolSets.h"
 #include "programs/ProgramRun.h"
+#include "programs/SampleMapHere.h"
 #include "support/ProgramTestData.h"
 #include "support/ScreenDriver.h"
 #include "support/SampleFixture.h"
@@ -58,15 +57,8 @@ constexpr std::uint32_t kRunSeconds = 3600;
 // Where the pointer waits between clicks: on the message log, off the map.
 constexpr int kParkX = 320, kParkY = 470;
 
-/// 8-bit palette colour as the window shows it (six bits a channel, 63 shown as 255).
-Rgb Shown(int slot)
-{
-    ProgramPaletteTable table{};
-    FillBuiltInPalette(table);
-    auto scale = [](int v) { return (v / 4) * 255 / 63; };
-    return {scale(table[4 * slot]), scale(table[4 * slot + 1]), scale(table[4 * slot + 2])};
-}
-int SlotOf(int entry) { return MapColorTable()[entry].colorForeground; }
+using samplemap::Shown;
+using samplemap::SlotOf;
 
 bool Near(const Rgb& a, const Rgb& b)
 {
@@ -92,14 +84,7 @@ protected:
                          .empty())
             << error;
         sample::InstallSampleDatabase();
-        folder.Write("resources.ini", "[Orvanel3]\nResDirCount=1\nResDir1=" + folder.Dir() + "RESOURCE\n");
-        IniFile ini(folder.File("resources.ini"));
-        ASSERT_EQ(ResourceLoader::Initialize(ini, "Orvanel3", folder.Dir(), ""), ResourceLoader::kUsable);
-        // What the program reads from the sample's keys.
-        Game().mapPreferences = (7 | 0x8 | 0x20 | 0x20000 | 0x2000000) | 0x18881u;
-        Game().latLonIncrement = 5;
-        Game().mapRangeRings = sample::kMapRangeRings;
-        Game().symbolSet = 1;
+        ASSERT_TRUE(samplemap::UseSampleFolder(folder));
     }
     void TearDown() override
     {
