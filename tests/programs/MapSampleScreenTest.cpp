@@ -140,11 +140,7 @@ protected:
         }
         labels.reset();
 
-        DestroyInterface();
-        FreeSymbolSet();
-        sample::RemoveSample();
-        ResourceLoader::Shutdown();
-        ResetGameSettings();
+        samplemap::ReleaseSampleMap();
         WorldFixture::TearDown();
     }
 

@@ -90,11 +90,7 @@ protected:
     {
         driver.reset();
         game.reset();
-        DestroyInterface();
-        FreeSymbolSet();
-        sample::RemoveSample();
-        ResourceLoader::Shutdown();
-        ResetGameSettings();
+        samplemap::ReleaseSampleMap();
         WorldFixture::TearDown();
     }
 

@@ -5,7 +5,10 @@
 #include "Arena/GameSettings.h"
 #include "common/IniFile.h"
 #include "common/ResourceLoader.h"
+#include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
+#include "gameui/SymbolSets.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
@@ -34,5 +37,15 @@ inline bool UseSampleFolder(const TempFolder& folder)
     Game().mapRangeRings = sample::kMapRangeRings;
     Game().symbolSet = 1;
     return true;
+}
+/// The interface, the symbols, the sample's session and database, the resources and the settings
+/// taken down again.
+inline void ReleaseSampleMap()
+{
+    DestroyInterface();
+    FreeSymbolSet();
+    sample::RemoveSample();
+    ResourceLoader::Shutdown();
+    ResetGameSettings();
 }
 }  // namespace samplemap
