@@ -129,7 +129,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     layout.sideWindow = session.sideWindowPlacement;
     layout.mapWindows = session.hostedMapWindows;  // written only while no map is on screen
     if (const OrderOfBattle_Window* oob = OrderOfBattle_Window::Current()) layout.orderOfBattle = oob->Placement();
-    layout.formationWindows = OpenFormWindows();
+    layout.formationWindows = session.hosted ? session.hostedFormationWindows : OpenFormWindows();
     TakeMessageLogRecord(layout);
     TakeStatusBarRecord(layout);
     return SaveInterfaceSection(w, layout) && w.ok();
@@ -367,6 +367,8 @@ bool LoadHostedGame(Session& s, const std::string& path, std::string& error)
         return false;
     }
     s.hostedMapWindows = std::move(settings.layout.mapWindows);
+    s.hostedFormationWindows = std::move(settings.layout.formationWindows);
+    s.hosted = true;
     s.arena->BindChangeTracking(s.replayRecording ? 1 : 0);
     s.state = Session::kStateLoaded;
     return true;

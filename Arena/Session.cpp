@@ -9,6 +9,7 @@
 #include "Map/GISManager.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/fixpath.h"
+#include "gameui/FormWindowState.h"
 #include "gameui/MapWindowRecord.h"
 #include "gameui/ResetScenarioUI.h"
 #include "navigation/Navigator.h"

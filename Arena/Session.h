@@ -23,6 +23,7 @@ class Arena;
 class GISManager;
 class IPublisher;
 struct MapWindowRecord;
+class FormWindowState;
 class Navigator;
 class ReplayFrameSource;
 
@@ -115,6 +116,11 @@ public:
     /// A hosted game's map window records as its file holds them: the server shows no maps, so its start
     /// data and saves carry these for the players' screens. Empty for every other load.
     std::vector<MapWindowRecord> hostedMapWindows;
+    /// Its formation window records alike (the program's own list is the screen's, one for the whole
+    /// server and never filled there); written in place of that list once `hosted`.
+    std::vector<FormWindowState> hostedFormationWindows;
+    /// Loaded as a hosted game (LoadHostedGame): its window records are its own.
+    bool hosted = false;
     /// Output files: replay recording, after-action log (empty when none is open), autosave, sonar log.
     std::string replayPath;
     std::string afterActionLogPath;

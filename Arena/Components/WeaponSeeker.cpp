@@ -245,7 +245,10 @@ bool Weapon::EngageCandidate(Unit& candidate)
         SetDisplayFlags(kDisplaySeekerJammed, jammed);
     }
 
-    if (!skip && CanEngage(candidate, false)) {
+    // What the weapon cannot attack is never in the seeker's reach: the world's pairwise pass offers
+    // every unit, not only the kinds the flight step's own search picks.
+    const bool engageable = CanEngage(candidate, false);
+    if (!skip && engageable) {
         if (weaponFlags & 0x80000) {
             if (RunStraight(candidate, attempt)) return true;
         } else if (weaponFlags & 0x40000) {
@@ -260,7 +263,7 @@ bool Weapon::EngageCandidate(Unit& candidate)
     // Never the unit that fired it, from the flight step or the world's pairwise pass alike.
     if (shooterId != 0 && candidate.GetId() == shooterId) return isTarget;
     const std::int32_t reach = SeekerReachNm(candidate);
-    if (reach < 0 || attempt.RangeNm() > reach || skip) return isTarget;
+    if (!engageable || reach < 0 || attempt.RangeNm() > reach || skip) return isTarget;
 
     std::unique_ptr<Contact> contact = AttemptDetection(attempt);
     if (!contact) {

@@ -33,6 +33,7 @@
 #include "annex/AnnexLists.h"
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
+#include "gameui/FormWindow.h"
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
@@ -210,6 +211,16 @@ public:
         return r.u32();
     }
     Unit* HostUnit(std::uint16_t id) { return host->arena->Units().Find(id); }
+    /// Blue's group "Task Force" in the host's world, its ship the member (the caller holds the host current).
+    void InsertBlueGroup(std::uint16_t id)
+    {
+        auto group = std::make_unique<Group>();
+        group->SetId(id);
+        group->SetGroupId(id);
+        group->sideId = 1;
+        group->name = "Task Force";
+        static_cast<Group*>(host->arena->Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+    }
     Unit* ClientUnit(std::uint16_t id) { return CurrentSession()->arena->Units().Find(id); }
     bool Fault(const std::string& part)
     {
@@ -276,12 +287,22 @@ TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheMapAndChatWindowsAnd
     EXPECT_TRUE(notifier::Codes().empty());
 }
 
-TEST_F(ClientTransferTest, TheHostedFilesMapWindowRecordsPlaceTheClientsMapsAsALoadWould)
+TEST_F(ClientTransferTest, TheHostedFilesWindowRecordsPlaceTheClientsMapsAndFormationWindowsAsALoadWould)
 {
     ScreenOfItsOwn screen(false);
     ASSERT_TRUE(screen.ok);
-    // A saved game whose interface section places the main map and a zoom map; the server shows no
-    // maps, so what it hosts must keep them for the players.
+    // A saved game whose interface section places the main map and a zoom map, and a formation window
+    // of Blue's group; the server shows no maps, so what it hosts must keep them for the players. The
+    // program's own list of formation windows (one for the whole server) is not where they are kept.
+    constexpr std::uint16_t kGroup = 20;
+    {
+        CurrentScope scope(*host);
+        InsertBlueGroup(kGroup);
+    }
+    FormWindowState screenWindow(kGroup, 0, 0);
+    screenWindow.window = {100, 120, 220, 160};
+    screenWindow.title = "Screen";
+    OpenFormWindows() = {screenWindow};
     MapWindowRecord mainMap;
     mainMap.id = Map_Window::kMainMapId;
     mainMap.window = {40, 60, 400, 300};
@@ -300,6 +321,7 @@ TEST_F(ClientTransferTest, TheHostedFilesMapWindowRecordsPlaceTheClientsMapsAsAL
         ASSERT_TRUE(WriteGameFile(*host, w, false));
         ASSERT_TRUE(WriteFileReplacing(path, w.Data()));
     }
+    CloseFormWindows();
     auto hosted = std::make_unique<Session>();
     {
         CurrentScope scope(*hosted);
@@ -308,6 +330,9 @@ TEST_F(ClientTransferTest, TheHostedFilesMapWindowRecordsPlaceTheClientsMapsAsAL
     }
     ASSERT_EQ(hosted->hostedMapWindows.size(), 2u);
     EXPECT_EQ(hosted->hostedMapWindows[1].title, "Harbour");
+    ASSERT_EQ(hosted->hostedFormationWindows.size(), 1u);
+    EXPECT_EQ(hosted->hostedFormationWindows[0].title, "Screen");
+    EXPECT_TRUE(OpenFormWindows().empty()) << "a hosted load leaves the program's list alone";
     {
         CurrentScope scope(*host);
         host.reset();
@@ -328,6 +353,13 @@ TEST_F(ClientTransferTest, TheHostedFilesMapWindowRecordsPlaceTheClientsMapsAsAL
     EXPECT_EQ(second->relativeRegion.left, 300);
     EXPECT_EQ(second->relativeRegion.top, 200);
     EXPECT_EQ(Zoom_Window::NextZoomId(), 1001);
+    Form_Window* formation = nullptr;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o && !formation; o = UIW_WINDOW::Next(o)) formation = dynamic_cast<Form_Window*>(o);
+    ASSERT_NE(formation, nullptr) << "the file's formation window opens on the client";
+    EXPECT_EQ(formation->GroupId(), kGroup);
+    EXPECT_EQ(formation->MapTitle(), "Screen");
+    EXPECT_EQ(formation->relativeRegion.left, 100);
+    EXPECT_EQ(formation->relativeRegion.top, 120);
     EXPECT_TRUE(chat::IsChatWindowOpen());
 }
 
@@ -628,12 +660,7 @@ TEST_F(ClientTransferTest, TheRenamesAfterAnUpdatesRecordsNameTheClientsGroupAnd
     std::uint16_t point = 0;
     {
         CurrentScope scope(*host);
-        auto group = std::make_unique<Group>();
-        group->SetId(kGroup);
-        group->SetGroupId(kGroup);
-        group->sideId = 1;
-        group->name = "Task Force";
-        static_cast<Group*>(host->arena->Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+        InsertBlueGroup(kGroup);
         point = host->arena->Sides().Find(1)->AddReferencePoint(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4))->GetId();
     }
     Start(0, 1);

@@ -7,6 +7,7 @@
 // speed and the compression. PNGs under screens/client-windows/ (names from clock_).
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -243,7 +244,11 @@ TEST_F(ClientPlayLegs, TheyLeaveAndEachReplicaWasTheServersWorld)
     const std::uint32_t running = LastUpdate(states, "Alpha");
     if (!HasFatalFailure()) {
         EXPECT_GT(running, Handed("ordered"));
-        EXPECT_TRUE(WaitFor([&] { return LastUpdate(states, "Alpha") >= running + 3; }, 60s)) << LastUpdate(states, "Alpha");
+        // A staff alert holds the hosted clock for both: either player's is answered while the updates are awaited.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (LastUpdate(states, "Alpha") < running + 3 && std::chrono::steady_clock::now() < deadline)
+            for (Player* p : Both()) p->AnswerStaffAlerts(1);
+        EXPECT_GE(LastUpdate(states, "Alpha"), running + 3);
     }
     Leave([&] {
         const StateFileReader reading;
@@ -252,10 +257,24 @@ TEST_F(ClientPlayLegs, TheyLeaveAndEachReplicaWasTheServersWorld)
         int compared = 0;
         for (Player* p : Both()) {
             const std::string theirs = p->folder.Dir() + "STATE/";
+            // The updates both wrote; on a slow machine the legs leave hundreds, so at most a dozen of
+            // them are compared, spread from the first to the last (a whole world read each is seconds
+            // under the sanitizers).
+            std::vector<std::uint32_t> both;
             for (std::uint32_t k = 1; k <= last; ++k) {
+                const std::string name = std::to_string(k) + ".SAV";
+                if (std::filesystem::exists(states + "Alpha." + name) && std::filesystem::exists(theirs + p->name + "." + name))
+                    both.push_back(k);
+            }
+            constexpr std::size_t kCompared = 12;
+            std::vector<std::uint32_t> picked = both;
+            if (both.size() > kCompared) {
+                picked.clear();
+                for (std::size_t i = 0; i < kCompared; ++i) picked.push_back(both[i * (both.size() - 1) / (kCompared - 1)]);
+            }
+            for (const std::uint32_t k : picked) {
                 SCOPED_TRACE(p->name + " update " + std::to_string(k));
                 const std::string name = std::to_string(k) + ".SAV";
-                if (!std::filesystem::exists(states + "Alpha." + name) || !std::filesystem::exists(theirs + p->name + "." + name)) continue;
                 const StateFile server = ReadState(states + "Alpha." + name, mapDir);
                 ASSERT_TRUE(server.read) << server.error;
                 const StateFile client = ReadState(theirs + p->name + "." + name, mapDir);

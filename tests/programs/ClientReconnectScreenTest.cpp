@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -244,13 +245,25 @@ TEST_F(ReconnectLegs, CidsCopiesWereTheServersAndTheyLeave)
         const std::string mapDir = ServerDir() + "SCENARIO/";
         const std::uint32_t last = LastOf(*cid);
         int compared = 0;
+        const auto theirsAt = [&](std::uint32_t k) { return serverState + "Alpha." + std::to_string(k) + ".SAV"; };
+        const auto hisAt = [&](std::uint32_t k) { return cid->folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV"; };
+        std::vector<std::uint32_t> written;
         for (std::uint32_t k = 2; k <= last; ++k) {
+            const bool both = std::filesystem::exists(theirsAt(k)) && std::filesystem::exists(hisAt(k));
+            EXPECT_TRUE(both) << theirsAt(k) << " and " << hisAt(k);
+            if (both) written.push_back(k);
+        }
+        // On a slow machine the legs leave hundreds of updates: at most a dozen, spread from the first to
+        // the last, are read and compared (a whole world read each is seconds under the sanitizers).
+        constexpr std::size_t kCompared = 12;
+        std::vector<std::uint32_t> picked = written;
+        if (written.size() > kCompared) {
+            picked.clear();
+            for (std::size_t i = 0; i < kCompared; ++i) picked.push_back(written[i * (written.size() - 1) / (kCompared - 1)]);
+        }
+        for (const std::uint32_t k : picked) {
             SCOPED_TRACE("update " + std::to_string(k));
-            const std::string theirs = serverState + "Alpha." + std::to_string(k) + ".SAV";
-            const std::string his = cid->folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
-            const bool both = std::filesystem::exists(theirs) && std::filesystem::exists(his);
-            EXPECT_TRUE(both) << theirs << " and " << his;
-            if (!both) continue;
+            const std::string theirs = theirsAt(k), his = hisAt(k);
             const std::string image = ImageOf(theirs, mapDir);
             EXPECT_EQ(image.rfind("does not read", 0), std::string::npos) << image;
             EXPECT_GT(image.size(), 200u);

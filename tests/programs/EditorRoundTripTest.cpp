@@ -431,25 +431,16 @@ TEST_F(EditorRoundTrip, EditsARadarWhoseNextCommitsIt)
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
-// Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from the annex list, and the bar
-// and the message log's border whole again once its window closed. Saved, the game runs on it and
-// reads those members changed.
-TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
+// Edit Entry, PROPULSION: a speed. Saved, the game runs on it and reads that member changed.
+TEST_F(EditorRoundTrip, EditsTheDieselsSpeedTheGameLoads)
 {
     ASSERT_NO_FATAL_FAILURE(WriteFolder());
     const std::string before = OtherListsBytes();
     ASSERT_NE(PropulsionAnnex->Find(id::kDiesel), nullptr);
-    ASSERT_NE(InstallationAnnex->Find(id::kAirBase), nullptr);
     const AnnexPropulsion dieselBefore = *PropulsionAnnex->Find(id::kDiesel);
-    const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
     const std::string propulsionBefore = folder.Read("ANNEX/propuls.dat");
     ASSERT_NO_FATAL_FAILURE(StartEditor());
     ScreenDriver& screen = *driver;
-    // The message log's top border (rows 642 to 646: its outlines and the band above the
-    // title), as drawn at the start; in front then, so its colours may differ later.
-    const ScreenDriver::Box logBorder{0, 642, kWidth, 5};
-    const std::vector<Rgb> border = screen.Pixels(logBorder);
-    ASSERT_FALSE(border.empty());
 
     // The diesels: band 1's speed at "Full" typed as 13.9 (whole knots stored).
     ASSERT_NO_FATAL_FAILURE(OpenEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry"));
@@ -471,6 +462,35 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
     ASSERT_NO_FATAL_FAILURE(ClickWord(lines, "Ok"));
     text = screen.Screen(ScreenDriver::Lacks("Propulsion Annex Entry"));
     ASSERT_EQ(text.find("Propulsion Annex Entry"), std::string::npos) << text;
+
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("propuls.dat", propulsionBefore));
+    ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
+    AnnexPropulsion* diesels = PropulsionAnnex->Find(id::kDiesel);
+    ASSERT_NE(diesels, nullptr);
+    EXPECT_EQ(diesels->performance[2 * AnnexPropulsion::kBands].speed_kt, 13u);
+    // Only that member changed: put it back and every list reads as before.
+    diesels->performance[2 * AnnexPropulsion::kBands].speed_kt = dieselBefore.performance[2 * AnnexPropulsion::kBands].speed_kt;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+// Edit Entry, INSTALLATION: a facility added from the annex list, and the bar and the message log's
+// border whole again once its window closed. Saved, the game runs on it and reads that member changed.
+TEST_F(EditorRoundTrip, AddsAFacilityToTheAirStation)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFolder());
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(InstallationAnnex->Find(id::kAirBase), nullptr);
+    const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
+    const std::string installationsBefore = folder.Read("ANNEX/installa.dat");
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ScreenDriver& screen = *driver;
+    // The message log's top border (rows 642 to 646: its outlines and the band above the
+    // title), as drawn at the start; in front then, so its colours may differ later.
+    const ScreenDriver::Box logBorder{0, 642, kWidth, 5};
+    const std::vector<Rgb> border = screen.Pixels(logBorder);
+    ASSERT_FALSE(border.empty());
+    std::vector<TextLine> lines;
+    std::string text;
 
     // The air station: the command bunker added once more from the annex list, on the station's position.
     ASSERT_NO_FATAL_FAILURE(OpenEntry("INSTALLATION", "Northern air station", "Facility Annex List"));
@@ -502,19 +522,15 @@ TEST_F(EditorRoundTrip, EditsTheDieselsSpeedAndAddsAFacilityToTheAirStation)
     // The save's pull-down opens where the bar showed "Database" before: the closed installation
     // window's text cursor stays drawn over it (its name field stood on the bar's row), so the title
     // no longer reads whole.
-    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("propuls.dat", propulsionBefore, "editor/database-menu"));
+    ASSERT_NO_FATAL_FAILURE(SaveAnnexesAndExit("installa.dat", installationsBefore, "editor/database-menu"));
     ASSERT_NO_FATAL_FAILURE(PlayAndLoadSaved());
-    AnnexPropulsion* diesels = PropulsionAnnex->Find(id::kDiesel);
-    ASSERT_NE(diesels, nullptr);
-    EXPECT_EQ(diesels->performance[2 * AnnexPropulsion::kBands].speed_kt, 13u);
     AnnexInstallation* station = InstallationAnnex->Find(id::kAirBase);
     ASSERT_NE(station, nullptr);
     ASSERT_EQ(station->facilities.size(), stationBefore.facilities.size() + 1);
     EXPECT_EQ(station->facilities.back().id, id::kBunker);
     EXPECT_EQ(station->facilities.back().latitude, 0);
     EXPECT_EQ(station->facilities.back().longitude, 0);
-    // Only those members changed: put them back and every list reads as before.
-    diesels->performance[2 * AnnexPropulsion::kBands].speed_kt = dieselBefore.performance[2 * AnnexPropulsion::kBands].speed_kt;
+    // Only that member changed: put it back and every list reads as before.
     station->facilities.pop_back();
     EXPECT_EQ(OtherListsBytes(), before);
 }

@@ -119,8 +119,12 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     driver->Text(driver->BottomThird(), Has("Messages"), &logLines);
     const auto [logTitleX, logTitleY] = ScreenDriver::Find(logLines, "Messages");
     ASSERT_GE(logTitleX, 0) << JoinedText(logLines);
-    Click(kWidth - kTitleButtonFromRight, logTitleY);
-    const std::string log = Screen(Has("Done Loading Scenario."));
+    // A click lost under load is given again (a late one toggles back, so three at most).
+    std::string log;
+    for (int attempt = 0; attempt < 3 && log.find("Done Loading Scenario.") == std::string::npos; ++attempt) {
+        Click(kWidth - kTitleButtonFromRight, logTitleY);
+        log = driver->Screen(Has("Done Loading Scenario."), std::chrono::seconds(20));
+    }
     EXPECT_TRUE(reader->SaveScreenshot(window, "frame-whole-log"));
     ASSERT_NE(log.find("Done Loading Scenario."), std::string::npos) << log;
     EXPECT_NE(log.find("Loading"), log.rfind("Done Loading Scenario.")) << "the read's own loading lines stay: " << log;

@@ -543,6 +543,26 @@ TEST_F(ScenarioRunTest, TheSkirmishsAutomaticRunSinksCorvinaForABlueWin)
     EXPECT_NE(results.substr(red).find("Your side has not met its victory conditions."), std::string::npos) << results;
 }
 
+// Seed 1: Halyard's first four missiles all miss; her reloads make a second salvo, which sinks Corvina
+// inside the hour (without them the hour was Red's).
+TEST_F(ScenarioRunTest, TheSkirmishsSecondSalvoSinksCorvinaWhenTheFirstMisses)
+{
+    std::string error;
+    ASSERT_FALSE(sample::WriteSkirmishScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F1 -O" + folder.Dir() + "skirmish Skirmish.scn"), 0);
+    const AfterActionLog log(folder.Path() / "skirmish" / "AALog_Skirmish.001.txt");
+    std::uint32_t sunk = 0;
+    std::vector<std::uint32_t> salvos;
+    const std::regex salvo("^D002  Halyard firing [0-9]+ x anti-ship missile at Corvina");
+    for (const auto& [time, text] : log.entries) {
+        if (sunk == 0 && text == "F040  Corvina sunk.\n") sunk = time;
+        if (sunk == 0 && std::regex_search(text, salvo) && (salvos.empty() || time > salvos.back() + 60)) salvos.push_back(time);
+    }
+    EXPECT_GE(salvos.size(), 2u) << log.all;
+    EXPECT_GT(sunk, 0u) << log.all;
+    EXPECT_LT(sunk, sample::kSkirmishEndTime) << log.all;
+}
+
 TEST_F(ScenarioRunTest, EachAutomaticRunLeavesANumberedResultsFileWithEverySidesReport)
 {
     // The -O folder without its closing separator, as players type it.

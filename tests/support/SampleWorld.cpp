@@ -15,6 +15,8 @@
 #include "Arena/GameFile.h"
 #include "gameui/InterfaceSection.h"
 #include "Arena/Session.h"
+#include "Arena/Components/Mount.h"
+#include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
@@ -699,6 +701,24 @@ void BuildVictoryWorld(Session& session)
     world.Events().Schedule(launch, false);
 }
 
+/// Halyard's missile magazine trades SAMs for a reload of its quad launcher: one salvo of four misses
+/// Corvina about one time in eight, and a strike that ends there leaves the hour to Red.
+void CarrySsmReloads(Ship& ship)
+{
+    for (Mount* m = ship.magazines.First(); m; m = IDListOf<Mount>::Next(m)) {
+        if (m->databaseId != id::kSamMagazine || m->weapons.empty()) continue;
+        if (m->weapons.front().count < kSkirmishSsmReloads || BuildWeaponRecs(*m, {id::kRecSsm}) == 0) return;
+        Mount::WeaponEntry& sams = m->weapons.front();  // after the new entry: the list may have moved
+        sams.count = static_cast<std::uint16_t>(sams.count - kSkirmishSsmReloads);
+        Mount::WeaponEntry& reload = m->weapons.back();
+        reload.count = reload.maxCount = kSkirmishSsmReloads;
+        // Loaded once the first salvo has flown: the second goes only after a miss.
+        reload.rateOfFire = kSkirmishReloadRate;
+        m->RecalculateFreeCapacity();
+        return;
+    }
+}
+
 /// Blue: Halyard with its contact on Corvina, radars on; Red: Corvina, and Gonave Field with a strike pair
 /// ready for Halyard after a few minutes. Conditions as the header says.
 void BuildSkirmishWorld(Session& session)
@@ -711,6 +731,7 @@ void BuildSkirmishWorld(Session& session)
                      Deg(kSkirmishDestroyerAt[0], kSkirmishDestroyerAt[1]));
     dd.name = "Halyard";
     dd.navigationFlags = 0xF0000FFF;
+    CarrySsmReloads(dd);
     Ship& frigate = Place(world, std::make_unique<Ship>(kSkirmishFrigate, id::kPatrolFrigate), kRed, kRedNetwork,
                           Deg(kSkirmishFrigateAt[0], kSkirmishFrigateAt[1]));
     frigate.name = "Corvina";

@@ -125,6 +125,10 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
 constexpr std::uint16_t kSkirmishDestroyer = 2, kSkirmishFrigate = 40, kSkirmishField = 41;
 constexpr std::uint16_t kSkirmishStrikeEntry = 1;
 constexpr std::uint32_t kSkirmishEndTime = 3600, kSkirmishStrikeDelay = 1500;
+/// Halyard's reloads for its quad launcher, carried in its missile magazine in place of as many SAMs, and
+/// the reload's time (units of 30 s).
+constexpr std::uint16_t kSkirmishSsmReloads = 8;
+constexpr std::int8_t kSkirmishReloadRate = -2;
 constexpr double kSkirmishDestroyerAt[2] = {17.6, -73.0};
 constexpr double kSkirmishFrigateAt[2] = {17.95, -72.55};
 constexpr double kSkirmishFieldAt[2] = {18.55, -72.3};

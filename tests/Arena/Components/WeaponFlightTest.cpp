@@ -1151,6 +1151,53 @@ TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
     EXPECT_EQ(w.targetId.Get(), launcher.GetId());
 }
 
+// The world's pairwise pass offers a searching seeker every detectable unit, not only the kinds its
+// own search picks: an area SAM whose seeker sees ships still never takes one.
+TEST_F(WeaponFlightTest, ASamsSeekerOfferedAShipByTheWorldsPassLeavesItAndTakesAnAircraft)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& ship = AddTarget(720, Offset(at, 4096 / 2, 0.0));
+    ship.SetFlags(Unit::kFlagDetectable);
+    ship.networkId = 5;  // the pass pairs units of different networks only
+    Weapon& sam = AddWeapon(id::kSam, 721, at, 3000.0);
+    sam.course = 0;
+    ASSERT_NE(sam.sensors.First(), nullptr);
+    sam.sensors.First()->capabilities |= sensing::TargetMask(ship);
+    sam.sensors.First()->activeRD = -2200;
+    sam.SwitchSeekerOn();
+    ASSERT_FALSE(sam.CanEngage(ship, false));
+    ASSERT_NE(World().Step(), 0);
+    World().RunPairwisePass();
+    EXPECT_EQ(sam.candidateTargetId.Get(), 0);
+    EXPECT_EQ(sam.acquired.Get(), 0);
+    EXPECT_EQ(sam.targetId.Get(), 0);
+    EXPECT_EQ(Queued(EventType::SetTarget), 0u);
+    EXPECT_FALSE(sam.EngageCandidate(ship));
+    EXPECT_EQ(sam.candidateTargetId.Get(), 0);
+
+    // An aircraft in the same place is the SAM's.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 723, id::kAirToAir)));
+    plane.sideId = 2;
+    plane.SetLocation(Offset(at, 4096 / 2, 90.0));
+    plane.SetAltitude(3000.0);
+    plane.SensorsChanged();  // its horizon at that height
+    plane.SetFlags(Unit::kFlagDetectable);
+    plane.networkId = 6;
+    sam.sensors.First()->capabilities |= sensing::TargetMask(plane);
+    World().RunPairwisePass();
+    EXPECT_EQ(sam.acquired.Get(), 1);
+    EXPECT_EQ(sam.targetId.Get(), plane.GetId());
+
+    // The same seeker on an anti-ship missile takes the ship: the seeker does see it.
+    Weapon& ssm = AddWeapon(id::kSsm, 722, at, 20.0);
+    ssm.course = 0;
+    ssm.sensors.First()->capabilities |= sensing::TargetMask(ship);
+    ssm.sensors.First()->activeRD = -2200;
+    ssm.SwitchSeekerOn();
+    EXPECT_TRUE(ssm.EngageCandidate(ship));
+    EXPECT_EQ(ssm.targetId.Get(), ship.GetId());
+}
+
 TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
 {
     const programdata::CompiledResources texts;
