@@ -99,7 +99,7 @@ int CompareItems(UI_ELEMENT* a, UI_ELEMENT* b)
 /// A row of a box: the caller's item, its text from the left.
 DataButton* Row(UI_CALLBACK callback, const std::string& text, void* data, int code)
 {
-    auto* b = new DataButton(callback, BTF_NO_TOGGLE, 0, text.c_str(), data, code);
+    auto* b = new DataButton(callback, BTF_NO_TOGGLE | BTF_NO_3D, 0, text.c_str(), data, code);
     b->objectFlags &= ~WOF_JUSTIFY_CENTER;
     return b;
 }

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "Arena/Session.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/AttackEvents.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "gameui/AttackDialog.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/EndOfPlayWindows.h"
@@ -47,6 +51,7 @@
 #include "MPLR/ModalNotifier.h"
 #include "MPLR/ServerStatusWindow.h"
 #include "support/LabelCheckWorld.h"
+#include "uikit/UIVtList.h"
 
 namespace {
 class GameLabels : public LabelCheckWorld {
@@ -179,4 +184,41 @@ TEST_F(GameLabels, ServerAndClientWindows)
         {"lobby", [] { InterfaceWindowManager()->AddWindow(new SessionConfigurationWindow(640, 480)); }},
         {"notice", [] { InterfaceWindowManager()->AddWindow(new ModalNotifier(640, 480)); }},
     });
+}
+
+// The Attack Dialog as Halyard's attack order on the sample's boat opens it: every row of its boxes
+// stands its whole height. (A weapon's row is up to 63 characters against its box's 36 cells, so a long
+// "Weapon Not Capable : " row is cut at its right end: the layout holds no more.)
+TEST_F(GameLabels, TheAttackDialogsRowsStandTheirWholeHeight)
+{
+    StartAsBlue();
+    if (HasFatalFailure()) return;
+    // The boat and Blue's contact on it two miles off Halyard, inside her torpedoes' reach.
+    Unit* halyard = FindUnit(sample::kDestroyerNorth);
+    Unit* boat = FindUnit(sample::kSubmarine);
+    Network* blue = CurrentSession()->arena->Networks().Find(sample::kBlueNetwork);
+    Contact* contact = blue ? blue->FindContact(sample::kSubmarine) : nullptr;
+    ASSERT_TRUE(halyard && boat && contact);
+    const LatLonPoint near(halyard->location.latitude + 2 * 4096, halyard->location.longitude);
+    boat->SetLocation(near);
+    contact->SetLocation(near);
+    contact->SetArea(nullptr);
+    AttackEvent order;
+    order.attackers = {sample::kDestroyerNorth};
+    order.targets = {sample::kSubmarine};
+    order.HandleEvent();
+    Settle();
+    AttackDialogWindow* dialog = ActiveAttackDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->AvailableBox()->First(), nullptr) << "Halyard's weapons against the boat";
+    const std::vector<CutLabel> cut = CheckLabels(*dialog);
+    for (const CutLabel& c : cut) {
+        EXPECT_GE(c.needed.top, c.allowed.top) << Describe(c);
+        EXPECT_LE(c.needed.bottom, c.allowed.bottom) << Describe(c);
+        EXPECT_GE(c.needed.left, c.allowed.left) << Describe(c);
+    }
+    SaveScreen("labels/attack dialog");
+    while (CancelOpenDialog()) {
+    }
+    Settle();
 }
