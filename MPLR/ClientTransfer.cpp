@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -15,6 +16,7 @@
 #include "Arena/MainLoop.h"
 #include "Arena/Session.h"
 #include "Arena/UserOptions.h"
+#include "Map/MapKeyCommand.h"
 #include "MPLR/ChatWindow.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
@@ -85,16 +87,34 @@ bool CopyShowsPath(const PathPoint* copy, const Unit& unit)
     return copy == nullptr && p == nullptr;
 }
 
+/// The points of the path of the unit selected for path editing, by position (empty without one).
+std::vector<LatLonPoint> SelectedUnitPath(Arena& world)
+{
+    std::vector<LatLonPoint> points;
+    const std::uint16_t unitId = SelectedUnitId();
+    Unit* unit = unitId != 0 ? world.Units().Find(unitId) : nullptr;
+    if (unit == nullptr) return points;
+    for (const PathPoint* p = unit->path.First(); p != nullptr; p = p->Next())
+        points.emplace_back(p->location.latitude.Get(), p->location.longitude.Get());
+    return points;
+}
+
 /// After an update: the unit selected for path editing shows its path as it is now; the waypoint that
 /// was selected stays selected where the new path has a point at the same latitude and longitude.
-void KeepPathEditSelection(Arena& world, const LatLonPoint& remembered)
+/// The copy is the player's while he draws or drags its points, and goes only for a path the update
+/// changed: an update written before the server took the points he sent does not hold them, and
+/// dropping his copy for it would send his next point alone, or an empty path when he ends.
+void KeepPathEditSelection(Arena& world, const LatLonPoint& remembered, const std::vector<LatLonPoint>& before)
 {
     const std::uint16_t unitId = SelectedUnitId();
     if (unitId == 0 || EditedThreatPolyId() != 0) return;
     const Unit* unit = world.Units().Find(unitId);
     if (unit == nullptr) return;
-    // The copy is ours, not the world's: an update that changed the path leaves it stale.
-    if (EditedPathHead() != nullptr && CopyShowsPath(EditedPathHead(), *unit)) return;
+    if (EditedPathHead() != nullptr) {
+        const std::uint16_t mode = MapCommandMode();
+        if (mode == mapmode::kEditPath || mode == mapmode::kPointDrag || SelectedUnitPath(world) == before) return;
+        if (CopyShowsPath(EditedPathHead(), *unit)) return;
+    }
     PathPoint* copy = GetUnitPathCopy(*unit);
     PathPoint* selected = nullptr;
     for (PathPoint* p = copy; p != nullptr && remembered.latitude.Get() != LatLonPoint::kInvalid; p = p->Next())
@@ -209,6 +229,7 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
         return;
     }
     const LatLonPoint remembered = SelectedWaypointPosition();
+    const std::vector<LatLonPoint> pathBefore = SelectedUnitPath(*world);
     bool read = false;
     {
         const ReadingServersWorld replica;
@@ -220,7 +241,7 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
         }
     }
     if (!read) return queue.ServerFault(1, "update " + std::to_string(number) + " does not read: " + r.Error());
-    KeepPathEditSelection(*world, remembered);
+    KeepPathEditSelection(*world, remembered, pathBefore);
     // RefreshView shows the status bar's date first.
     RefreshUnitStatusWindow();
     RefreshView(1);

@@ -152,11 +152,14 @@ bool ReadStation(ByteReader& r, std::unique_ptr<StationRecord>& station)
     return r.ok();
 }
 
-/// A unit that joins no mission yet goes to the plotted one; one in a mission moves there.
+/// A unit that joins no mission yet goes to the plotted one; one in another mission moves there. One
+/// plotted already stays as it is, as in the game: moved again it would be stopped and its path cleared,
+/// and a client sends this order alone when it refuses the path the player ended with.
 void MoveToPlotted(Side& side, std::uint16_t unitId)
 {
-    if (side.operations.MissionOf(unitId) == 0) side.operations.AssignUnit(unitId, OperationsManager::kPlotted);
-    else side.operations.MoveUnitFromCurrent(unitId, OperationsManager::kPlotted, true);
+    const std::uint16_t mission = side.operations.MissionOf(unitId);
+    if (mission == 0) side.operations.AssignUnit(unitId, OperationsManager::kPlotted);
+    else if (mission != OperationsManager::kPlotted) side.operations.MoveUnitFromCurrent(unitId, OperationsManager::kPlotted, true);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The client's reading of the clients' update body: a scripted 1,000-unit world written by the server's
+// The client's reading of the clients' update body: a scripted 300-unit world written by the server's
 // writers is read into a second world update by update, and the two worlds compare byte for byte
 // (every unit's full record, the networks' contacts, the sides' missions, reference points, zones and
 // postures); the clock and calendar; synchronisation losses and damaged bodies.
@@ -23,8 +23,10 @@
 #include "support/WorldFixture.h"
 
 namespace {
-constexpr int kUnits = 1000, kUpdates = 50;
-constexpr std::uint16_t kRemoved = 500, kPlane = kUnits + 1;
+// 300 units: every class, ids and list counts past a byte; the writers' own test runs at 1,000. Each
+// update compares every unit twice over, so the count is what the run costs (unit 200 is a weapon).
+constexpr int kUnits = 300, kUpdates = 50;
+constexpr std::uint16_t kRemoved = 200, kPlane = kUnits + 1;
 
 std::size_t FirstDifference(const std::string& a, const std::string& b)
 {
@@ -223,7 +225,7 @@ protected:
             }
             ASSERT_TRUE(Apply(Update())) << error;
             EXPECT_EQ(left, 0u);
-            // The images of 1,000 units are slow to make: every tenth update and the last.
+            // The replica images are slow to make: every tenth update and the last.
             ExpectSameWorlds("update " + std::to_string(step), step % 10 == 9);
         }
         EXPECT_EQ(Client().Units().Find(kRemoved), nullptr);

@@ -31,6 +31,7 @@
 #include "MPLR/ModalNotifier.h"
 #include "MPLR/Renames.h"
 #include "annex/AnnexLists.h"
+#include "Map/MapKeyCommand.h"
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
 #include "gameui/FormWindow.h"
@@ -632,6 +633,58 @@ TEST_F(ClientTransferTest, TheSelectedWaypointIsFoundAgainByItsPositionInTheNewP
         } else {
             EXPECT_EQ(EditedPathCurrent(), nullptr);
         }
+    }
+    EXPECT_TRUE(queue->Connected());
+}
+
+// The player's own copy of the path: an update that does not change the unit's path (one written before
+// the server took the points he sent) leaves it, and so does any update while he draws or drags points;
+// only an update that changed the path, with no point in hand, shows the path as it is now.
+TEST_F(ClientTransferTest, AnUpdateLeavesThePathThePlayerDrawsUntilItChangesThePath)
+{
+    constexpr std::int32_t k = 4096 * 60;
+    const auto point = [](std::int32_t lat, std::int32_t lon) {
+        auto* p = new PathPoint;
+        p->SetLocation(LatLonPoint(lat, lon));
+        return p;
+    };
+    const auto points = [] {
+        std::vector<std::int32_t> latitudes;
+        for (const PathPoint* p = EditedPathHead(); p != nullptr; p = p->Next()) latitudes.push_back(p->location.latitude.Get());
+        return latitudes;
+    };
+    Start(0, 1);
+    SetSelectedUnitId(kBlueShip);
+    struct Case {
+        const char* what;
+        std::uint16_t mode;
+        std::int32_t serverPoint;  // 0: the server's path stays as it was
+        std::vector<std::int32_t> shown;
+    };
+    const Case cases[] = {
+        {"drawing, the update holds nothing new", mapmode::kEditPath, 0, {9 * k, 9 * k + 50}},
+        {"no point in hand, the update holds nothing new", mapmode::kNone, 0, {9 * k, 9 * k + 50}},
+        {"drawing, the server's path changed", mapmode::kEditPath, 8 * k, {9 * k, 9 * k + 50}},
+        {"dragging a point, the server's path changed", mapmode::kPointDrag, 8 * k + 1, {9 * k, 9 * k + 50}},
+        {"no point in hand, the server's path changed", mapmode::kNone, 8 * k + 2, {8 * k + 2}},
+    };
+    std::uint32_t number = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two points drawn, sent but not yet in an update.
+        PathPoint* first = point(9 * k, 5 * k);
+        PathPoint::AppendChain(point(9 * k + 50, 5 * k), first);
+        SetEditedPath(first, first->Next());
+        SetMapCommandMode(c.mode);
+        if (c.serverPoint != 0) {
+            CurrentScope scope(*host);
+            Unit* u = HostUnit(kBlueShip);
+            u->path.RemoveAll();
+            u->path.Append(point(c.serverPoint, 4 * k));
+        }
+        SendBlock(1, UpdateBlock(number++));
+        SetMapCommandMode(mapmode::kNone);
+        EXPECT_EQ(points(), c.shown);
     }
     EXPECT_TRUE(queue->Connected());
 }

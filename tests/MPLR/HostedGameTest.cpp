@@ -236,6 +236,86 @@ protected:
         From("P1", MsgBeginScenario(3), "Alpha");
         ASSERT_TRUE(Eventually([&] { return session->state.load() == 4; }));
     }
+    /// The two-player battle loaded and begun, both players asking for 15; its start data sent.
+    void BeginTheTwoPlayerBattle()
+    {
+        usesDatabase = true;
+        annexdata::FillFixtureAnnexes();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        InitMissionParameterDefaults();
+        std::string error;
+        FindSessionsBy(nullptr);  // written as the single game writes it
+        const std::string scenario = sample::WriteTwoPlayerScenario(tiles.Dir(), sample::DefaultMapDataFolder(), error);
+        FindSessionsBy(ServerSession::CurrentGame);
+        ASSERT_FALSE(scenario.empty()) << error;
+        bool loaded = false;
+        OnSessionThread([&] { loaded = session->LoadGame(scenario, error); });
+        ASSERT_TRUE(loaded) << error;
+        PaceAsTheServer();
+        {
+            ThreadSafe guard(queue->PlayersLock());
+            for (const char* name : {"P1", "P2"}) {
+                queue->FindPlayer(name)->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+                queue->FindPlayer(name)->requestedCompression = 15;
+            }
+        }
+        net.TakeSent();
+        Begin();
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    }
+    struct ShipSeen {
+        std::uint16_t mission = 0;
+        std::size_t points = 0;
+    };
+    /// Blue's destroyer in the session's world: its mission and the points of its path.
+    ShipSeen LookAtTheBlueDestroyer()
+    {
+        ShipSeen seen;
+        OnSessionThread([&] {
+            seen.mission = CurrentSession()->arena->Sides().Find(sample::kBlue)->operations.MissionOf(sample::kTwoPlayerBlueShip);
+            seen.points = FindUnit(sample::kTwoPlayerBlueShip)->path.Count();
+        });
+        return seen;
+    }
+    /// Blue's player orders her destroyer a path: the Path button's message, then two points of open sea
+    /// south-west of the ship.
+    void GiveTheBlueDestroyerItsPath()
+    {
+        MsgUnitOrder given(14);
+        given.numbers = {sample::kTwoPlayerBlueShip};
+        From("P1", given, "Alpha");
+        constexpr double kOneDegree = 4096 * 60;
+        std::vector<PathPoint*> points;
+        for (const auto& [latitude, longitude] : {std::pair{15.3, -77.2}, std::pair{15.2, -77.4}}) {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(static_cast<std::int32_t>(latitude * kOneDegree), static_cast<std::int32_t>(longitude * kOneDegree)));
+            if (!points.empty()) LinkedList<PathPoint>::AppendChain(p, points.back());
+            points.push_back(p);
+        }
+        const MsgClientSetUnitPath path(points.front(), sample::kTwoPlayerBlueShip);
+        PathPoint::DeletePath(points.front());
+        From("P1", path, "Alpha");
+    }
+    /// The number of the next update sent to the session, once it is sent; 0 when none came in time.
+    std::uint32_t NextUpdate()
+    {
+        std::uint32_t next = 0;
+        Eventually([&] {
+            Pump();
+            for (const auto& sent : net.TakeSent())
+                if (sent.type == 1) {
+                    ChunkMessage chunk(1);
+                    ByteReader r(sent.body);
+                    chunk.Read(r);
+                    ByteReader block(chunk.chunk);
+                    next = block.u32();
+                    return true;
+                }
+            return false;
+        });
+        return next;
+    }
 
     bool usesDatabase = false;
     std::string scenarioDir;  // the catalogue's folder; none by default
@@ -3141,79 +3221,46 @@ TEST(ServerStateFileName, TheSessionsNameNeverLeavesTheFolder)
 // the scenario's patrol dissolved, so the ship starts in NoMission.
 TEST_F(HostedGameTest, AnOrderGivenAtTheStartKeepsItsShipOnItsPathThroughTheFirstUpdates)
 {
-    usesDatabase = true;
-    annexdata::FillFixtureAnnexes();
-    RegisterVesselClasses();
-    InstallAircraftAndWeaponModels();
-    InitMissionParameterDefaults();
-    std::string error;
-    FindSessionsBy(nullptr);  // written as the single game writes it
-    const std::string scenario = sample::WriteTwoPlayerScenario(tiles.Dir(), sample::DefaultMapDataFolder(), error);
-    FindSessionsBy(ServerSession::CurrentGame);
-    ASSERT_FALSE(scenario.empty()) << error;
-    bool loaded = false;
-    OnSessionThread([&] { loaded = session->LoadGame(scenario, error); });
-    ASSERT_TRUE(loaded) << error;
-    PaceAsTheServer();
-    {
-        ThreadSafe guard(queue->PlayersLock());
-        for (const char* name : {"P1", "P2"}) {
-            queue->FindPlayer(name)->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
-            queue->FindPlayer(name)->requestedCompression = 15;
-        }
-    }
-    constexpr std::uint16_t kShip = sample::kTwoPlayerBlueShip;
-    struct Seen {
-        std::uint16_t mission = 0;
-        std::size_t points = 0;
-    };
-    const auto look = [&] {
-        Seen seen;
-        OnSessionThread([&] {
-            seen.mission = CurrentSession()->arena->Sides().Find(sample::kBlue)->operations.MissionOf(kShip);
-            seen.points = FindUnit(kShip)->path.Count();
-        });
-        return seen;
-    };
-    net.TakeSent();
-    Begin();
-    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
-    EXPECT_EQ(look().mission, OperationsManager::kNoMission);
+    BeginTheTwoPlayerBattle();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(LookAtTheBlueDestroyer().mission, OperationsManager::kNoMission);
     // Blue's player has the start and orders at once: the Path button's message, then two points of open
     // sea south-west of the ship; Red's acknowledgement comes after.
     From("P1", MsgClientAck("P1", 1), "Alpha");
-    MsgUnitOrder given(14);
-    given.numbers = {kShip};
-    From("P1", given, "Alpha");
-    std::vector<PathPoint*> points;
-    for (const auto& [latitude, longitude] : {std::pair{15.3, -77.2}, std::pair{15.2, -77.4}}) {
-        auto* p = new PathPoint();
-        p->SetLocation(LatLonPoint(static_cast<std::int32_t>(latitude * kDegree), static_cast<std::int32_t>(longitude * kDegree)));
-        if (!points.empty()) LinkedList<PathPoint>::AppendChain(p, points.back());
-        points.push_back(p);
-    }
-    const MsgClientSetUnitPath path(points.front(), kShip);
-    PathPoint::DeletePath(points.front());
-    From("P1", path, "Alpha");
+    GiveTheBlueDestroyerItsPath();
     From("P2", MsgClientAck("P2", 1), "Alpha");
-    std::uint32_t next = 1;
     for (int update = 0; update < 6; ++update) {
-        ASSERT_TRUE(Eventually([&] {
-            Pump();
-            for (const auto& sent : net.TakeSent())
-                if (sent.type == 1) {
-                    ChunkMessage chunk(1);
-                    ByteReader r(sent.body);
-                    chunk.Read(r);
-                    ByteReader block(chunk.chunk);
-                    next = block.u32();
-                    return true;
-                }
-            return false;
-        })) << "update " << next + 1;
-        const Seen seen = look();
+        const std::uint32_t next = NextUpdate();
+        ASSERT_NE(next, 0u) << "update " << update + 2;
+        const ShipSeen seen = LookAtTheBlueDestroyer();
         EXPECT_EQ(seen.mission, OperationsManager::kPlotted) << "update " << next;
         EXPECT_GE(seen.points, 1u) << "update " << next;
         for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, next), "Alpha");
     }
+}
+
+// The Path button let go over a path the client refuses (one that crosses land) sends the given-orders
+// message alone: the destroyer, plotted on its path already, keeps both through the next updates, as the
+// game keeps a unit's path when it refuses a new one.
+TEST_F(HostedGameTest, TheGivenOrdersMessageAloneLeavesAPlottedShipItsPath)
+{
+    BeginTheTwoPlayerBattle();
+    if (HasFatalFailure()) return;
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    GiveTheBlueDestroyerItsPath();
+    std::uint32_t next = NextUpdate();
+    ASSERT_NE(next, 0u);
+    ASSERT_EQ(LookAtTheBlueDestroyer().mission, OperationsManager::kPlotted);
+    MsgUnitOrder given(14);
+    given.numbers = {sample::kTwoPlayerBlueShip};
+    From("P1", given, "Alpha");
+    for (int update = 0; update < 3; ++update) {
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, next), "Alpha");
+        next = NextUpdate();
+        ASSERT_NE(next, 0u);
+        const ShipSeen seen = LookAtTheBlueDestroyer();
+        EXPECT_EQ(seen.mission, OperationsManager::kPlotted) << "update " << next;
+        EXPECT_EQ(seen.points, 2u) << "update " << next;
+    }
+    EXPECT_EQ(queue->Counts().refused.load(), 0u);
 }

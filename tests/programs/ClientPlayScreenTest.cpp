@@ -85,10 +85,12 @@ std::string Clock(Player& p, std::string* text = nullptr)
 }
 }  // namespace
 
-// The server and Ann's and Bob's clients come up (each keeping its worlds) and are connected.
+// The server and Ann's and Bob's clients come up (each keeping its worlds) and are connected. The game
+// lasts four hours: at 15 an hour is four real minutes, which the legs on a slow machine reach before
+// their last waits for more updates (the game over, no update came).
 TEST_F(ClientPlayLegs, Arrive)
 {
-    Arrive("MPStateDir=STATE\n", "MPStateDir=STATE\n");
+    Arrive("MPStateDir=STATE\n", "MPStateDir=STATE\n", {}, {"TwoPlayer", 4 * 3600});
 }
 
 // They meet in Alpha over the two-player battle, Blue to Ann and Red to Bob.

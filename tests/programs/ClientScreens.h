@@ -149,8 +149,9 @@ struct Player {
     {
         programdata::IniKeys keys;
         // Map data but no database: that comes from the server.
+        // The multiplayer log tells the tests which updates the client acknowledged.
         keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
-                     sample::DefaultMapDataFolder() + "\n" + more;
+                     sample::DefaultMapDataFolder() + "\nMPLogging=ON\nMPLogDir=MPLOGS\n" + more;
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
@@ -165,6 +166,20 @@ struct Player {
         return true;
     }
     std::string Log() const { return ReadFile(folder.Dir() + "debug_Q7Client_b0.txt"); }
+    /// How many updates the client has acknowledged in this run, by its multiplayer logs (the start's
+    /// acknowledgement goes to the session, the updates' to the server).
+    int UpdatesAcknowledged() const
+    {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "MPLOGS", ec)) {
+            const std::string text = ReadFile(e.path().string());
+            for (std::size_t at = text.find(" of type 21 sent to session default"); at != std::string::npos;
+                 at = text.find(" of type 21 sent to session default", at + 1))
+                ++count;
+        }
+        return count;
+    }
     /// The window's text once it holds `words` (the last read when it never does).
     std::string Shows(const std::string& words, std::chrono::seconds patience = 60s)
     {
@@ -455,6 +470,8 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
 /// answered first.
 inline void WaitForTheGame(const std::vector<Player*>& players)
 {
+    std::vector<int> acknowledged;
+    for (Player* p : players) acknowledged.push_back(p->UpdatesAcknowledged());
     for (Player* p : players) {
         p->Use();
         const std::string first = p->screen->Screen([](const std::string& t) {
@@ -468,8 +485,13 @@ inline void WaitForTheGame(const std::vector<Player*>& players)
         ASSERT_TRUE(WaitFor([&] { return p->Colours(0, 30, 640, 290) >= kMapColours; }, 60s))
             << p->name << " shows " << p->Colours(0, 30, 640, 290) << " colours where the map is\n" << p->Log();
     }
-    for (Player* p : players) {
-        if (!p->Has("Staff Alert", 10s)) continue;
+    // The server sends the start's alerts before the first update after the start data (the stopped clock
+    // raises none later): once a player acknowledged that update, every alert he is to see is open.
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Player* p = players[i];
+        EXPECT_TRUE(WaitFor([&] { return p->UpdatesAcknowledged() > acknowledged[i]; }, 60s))
+            << p->name << " acknowledged no update after the start";
+        if (!p->Has("Staff Alert", 1s)) continue;
         EXPECT_TRUE(p->AnswerStaffAlerts()) << p->name;
     }
 }

@@ -73,6 +73,7 @@
 #include "gameui/UnitStatusWindow.h"
 #include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
+#include "programs/SampleMapHere.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
@@ -97,15 +98,8 @@ constexpr int kFriendly = 6, kHostileWithArea = 7 + 27, kCoast = 1, kSea = 0, kP
               kRelief1600 = 16;
 
 
-/// 8-bit palette colour as the window shows it (six bits a channel, 63 shown as 255).
-Rgb Shown(int slot)
-{
-    ProgramPaletteTable table{};
-    FillBuiltInPalette(table);
-    auto scale = [](int v) { return (v / 4) * 255 / 63; };
-    return {scale(table[4 * slot]), scale(table[4 * slot + 1]), scale(table[4 * slot + 2])};
-}
-int SlotOf(int entry) { return MapColorTable()[entry].colorForeground; }
+using samplemap::Shown;
+using samplemap::SlotOf;
 
 /// Whether the Mission pull-down shows. Its first rows are not relied on: the text caret of a field
 /// closed before has been seen left standing over "Create Mission" and "Edit Mission".
@@ -135,14 +129,7 @@ protected:
         std::string error;
         scenario = sample::InstallSample(folder.Dir() + "SCENARIO/", error);
         ASSERT_FALSE(scenario.empty()) << error;
-        folder.Write("resources.ini", "[Orvanel3]\nResDirCount=1\nResDir1=" + folder.Dir() + "RESOURCE\n");
-        IniFile ini(folder.File("resources.ini"));
-        ASSERT_EQ(ResourceLoader::Initialize(ini, "Orvanel3", folder.Dir(), ""), ResourceLoader::kUsable);
-        // What the program reads from the sample's keys.
-        Game().mapPreferences = (7 | 0x8 | 0x20 | 0x20000 | 0x2000000) | 0x18881u;
-        Game().latLonIncrement = 5;
-        Game().mapRangeRings = sample::kMapRangeRings;
-        Game().symbolSet = 1;
+        ASSERT_TRUE(samplemap::UseSampleFolder(folder));
         labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
     }
     void TearDown() override
@@ -153,11 +140,7 @@ protected:
         }
         labels.reset();
 
-        DestroyInterface();
-        FreeSymbolSet();
-        sample::RemoveSample();
-        ResourceLoader::Shutdown();
-        ResetGameSettings();
+        samplemap::ReleaseSampleMap();
         WorldFixture::TearDown();
     }
 

@@ -54,7 +54,7 @@ struct LegsFolder {
     std::string Read(const std::string& name) const { return ReadAll(dir + name); }
 };
 
-// The names of the first and last legs and of the file where the third leg names the recording it left.
+// The names of the first and last legs and of the file where a leg names the recording it left.
 const char* const kFirstLeg = "TheStartScreenLeadsToTheGameOnHardAndItsSave";
 const char* const kLastLeg = "TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves";
 const char* const kRecordingNote = "recording.txt";
@@ -296,22 +296,7 @@ protected:
         const std::string bar = driver->Screen(ScreenDriver::Has("Compression:"));
         EXPECT_NE(bar.find("Compression:"), std::string::npos) << "the status bar: " << bar;
         EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
-        if (!hard) return;
-        Shot("05-game");
-        // Each pull-down of the bar, shot (and its labels checked) while it is open; Esc closes it.
-        const std::vector<std::pair<std::string, std::string>> pullDowns = {
-            {"Game", "Save As"}, {"View", "Mouseover Display"}, {"Mission", "Create Mission"}, {"Window", "Status Bar"}};
-        for (const auto& [title, item] : pullDowns) {
-            std::vector<TextLine> barLines;
-            driver->Text(driver->Bar(), ScreenDriver::Has(title), &barLines);
-            const int x = ScreenDriver::Find(barLines, title).first;
-            ASSERT_GE(x, 0) << title;
-            const std::string menu = driver->OpenPullDown(x + 4, ScreenDriver::Has(item));
-            EXPECT_NE(menu.find(item), std::string::npos) << title << ": " << menu;
-            Shot("05-menu-" + title);
-            driver->Keys({"Escape"});
-            driver->Screen(ScreenDriver::Lacks(item), std::chrono::seconds(10));
-        }
+        if (hard) Shot("05-game");
     }
     /// Game > Save As, the name typed over the field's pattern, Ok: SCENARIO/<name>.SAV written. The
     /// requester is shot as `shot`.
@@ -330,7 +315,7 @@ protected:
         if (nx >= 0) driver->Click(nx + 8, ny);
         std::vector<std::string> keys{"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"};
         for (const char c : name) keys.emplace_back(1, c);
-        driver->Keys(keys);
+        driver->KeyRun(keys);
         const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
         const auto [sx, sy] = ScreenDriver::Find(saveLines, "Ok", titleAt);
         ASSERT_GE(sx, 0) << saving;

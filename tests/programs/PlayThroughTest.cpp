@@ -1,19 +1,20 @@
-// The game from its start screen, as a player meets it under a private Xvfb, in five legs (each a test of
+// The game from its start screen, as a player meets it under a private Xvfb, in six legs (each a test of
 // its own, run in order by CTest) in one folder the legs hand on:
 // 1. "Scenario Selection" lists the sample battle set; "Sample" shows its description; Enter opens the
 //    side choice offering Blue alone with its briefing; Difficulty, Hard, Ok; Ok: the map, status bar and
-//    message log; each pull-down; Side Orders; Save As "play1" writes SCENARIO/play1.SAV on Hard.
-// 2. The game on play1.SAV: Space selects a unit the unit board names, REPORT reports it; Window >
+//    message log; Save As "play1" writes SCENARIO/play1.SAV on Hard.
+// 2. The game on play1.SAV: each pull-down of the bar; Side Orders.
+// 3. The game on play1.SAV: Space selects a unit the unit board names, REPORT reports it; Window >
 //    Platform Display shows the carrier's sheet, Picture shows its class picture in the media viewer's own
 //    window, and Esc on the display closes the viewer with it (the viewer and its widget are set up beside
 //    the game as tools/play sets them); F3, two map clicks, F3, the status bar and board still in front of
 //    the map; F12 starts the clock, keypad plus twice raises the compression shown; F12 shows "Game
 //    Paused" with its picture, Resume.
-// 3. The game on play1.SAV at the top compression: the sample ends, the outcome window, Continue, the
+// 4. The game on play1.SAV at the top compression: the sample ends, the outcome window, Continue, the
 //    evaluation naming Blue; End Scenario brings back the start screen; Alt+X and Enter end the program
 //    with 0, leaving its recording.
-// 4. From the start screen: Resign; the report starts "Scenario Terminated Before Duration Expired.".
-// 5. VCR Playback plays the third leg's recording; End Playback brings back the start screen; Load File
+// 5. From the start screen: Resign; the report starts "Scenario Terminated Before Duration Expired.".
+// 6. VCR Playback plays the fourth leg's recording; End Playback brings back the start screen; Load File
 //    lists scenarios and saves, Esc returns.
 // Writes screens/play-through/NN-<screen>.png; at each of them the game's label log (ORVANEL_LABEL_LOG)
 // must name no label drawn cut by its box at 640 x 480.
@@ -29,7 +30,7 @@
 namespace {
 using namespace playthrough;
 
-// The start screen to the game on Hard, each pull-down, Side Orders, and the game saved as play1.
+// The start screen to the game on Hard, and the game saved as play1.
 TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
 {
     Start();
@@ -43,15 +44,6 @@ TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
     Shot("01-start-screen");
     OpenSample(true);
     ASSERT_FALSE(HasFatalFailure());
-
-    // The Window menu's Side Orders: Blue's briefing in the orders window; Esc closes it.
-    ASSERT_TRUE(driver->ChooseMenuItem("Window", "Side Orders"));
-    const std::string orders = driver->Screen(ScreenDriver::Has("the task group through"));
-    EXPECT_NE(orders.find("Orders"), std::string::npos) << orders;
-    EXPECT_NE(orders.find("the task group through"), std::string::npos) << orders;
-    Shot("05-orders");
-    driver->Keys({"Escape"});
-    driver->Screen(ScreenDriver::Lacks("the task group through"));
 
     // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
     SaveAs("play1", "11-save-as");
@@ -69,6 +61,36 @@ TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(realism & 0x100, 0x100) << "saved on Hard: real time enforced";
     }
+}
+
+// The saved game's bar: each pull-down, and the Side Orders it opens.
+TEST_F(PlayThrough, TheSavedGameOpensEachPullDownAndItsSideOrders)
+{
+    OpenSave();
+    ASSERT_FALSE(HasFatalFailure());
+    // Each pull-down of the bar, shot (and its labels checked) while it is open; Esc closes it.
+    const std::vector<std::pair<std::string, std::string>> pullDowns = {
+        {"Game", "Save As"}, {"View", "Mouseover Display"}, {"Mission", "Create Mission"}, {"Window", "Status Bar"}};
+    for (const auto& [title, item] : pullDowns) {
+        std::vector<TextLine> barLines;
+        driver->Text(driver->Bar(), ScreenDriver::Has(title), &barLines);
+        const int x = ScreenDriver::Find(barLines, title).first;
+        ASSERT_GE(x, 0) << title;
+        const std::string menu = driver->OpenPullDown(x + 4, ScreenDriver::Has(item));
+        EXPECT_NE(menu.find(item), std::string::npos) << title << ": " << menu;
+        Shot("05-menu-" + title);
+        driver->Keys({"Escape"});
+        driver->Screen(ScreenDriver::Lacks(item), std::chrono::seconds(10));
+    }
+
+    // The Window menu's Side Orders: Blue's briefing in the orders window; Esc closes it.
+    ASSERT_TRUE(driver->ChooseMenuItem("Window", "Side Orders"));
+    const std::string orders = driver->Screen(ScreenDriver::Has("the task group through"));
+    EXPECT_NE(orders.find("Orders"), std::string::npos) << orders;
+    EXPECT_NE(orders.find("the task group through"), std::string::npos) << orders;
+    Shot("05-orders");
+    driver->Keys({"Escape"});
+    driver->Screen(ScreenDriver::Lacks("the task group through"));
 }
 
 // The saved game: the unit board and report, the platform display and the viewer, a path, the clock.
@@ -249,7 +271,7 @@ TEST_F(PlayThrough, TheSavedGamePlaysToItsEndAndTheProgramEnds)
     Shot("13-evaluation");
     EndScenarioAndExit(endLines, evaluation, "14-start-screen-again");
     ASSERT_FALSE(HasFatalFailure());
-    // The run's recording, named for the fifth leg.
+    // The run's recording, named for the last leg.
     const std::set<std::string> recordings = Recordings();
     std::vector<std::string> made;
     std::set_difference(recordings.begin(), recordings.end(), before.begin(), before.end(), std::back_inserter(made));
@@ -293,7 +315,7 @@ TEST_F(PlayThrough, ResignEndsTheSampleEarly)
 
 }
 
-// The third leg's recording played back; the file requester lists scenarios and the saved game.
+// The fourth leg's recording played back; the file requester lists scenarios and the saved game.
 TEST_F(PlayThrough, TheRecordingPlaysBackAndLoadFileListsScenariosAndSaves)
 {
     const std::string recording = folder.Read(kRecordingNote);

@@ -1,16 +1,20 @@
 // The scenario editor end to end, second half, under a private Xvfb at 1024 x 768 driven with xdotool,
-// in three legs, each on the open-water scenario (two hostile sides: Blue's two destroyers, Red's
+// in four legs, each on the open-water scenario (two hostile sides: Blue's two destroyers, Red's
 // attack boat and facility) and saved as Made.SCN: the victory editor gives Blue a damage condition on
-// Red's boat class, which the game's run of Made.SCN reports; the mission dialogs give Blue's
-// destroyers a patrol over three reference points; the duration becomes two hours. Read back, each
+// Red's boat class, which the game's run of Made.SCN reports; three reference points are placed on the
+// map; the mission dialogs give Blue's destroyers a patrol over three such points (written into the
+// scenario); the duration becomes two hours. Read back, each
 // file holds its change and the scenario it was made from. Writes screens/scenario-editor/mission-*.png.
 #include "programs/ScenarioEditorScreens.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "MISSION/MissionRec.h"
 #include "MISSION/ZonedMission.h"
 #include "common/WorldIdSets.h"
+#include "support/MapTestData.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/VictoryManager.h"
@@ -21,12 +25,27 @@ using namespace scenarioeditorscreens;
 namespace {
 class ScenarioEditorMission : public ScenarioEditorEndToEnd {
 protected:
-    /// The editor on the open-water scenario, its current side acting.
-    void Start()
+    /// The editor on the open-water scenario, its current side acting; with `points` (degrees north,
+    /// east), Blue holds a reference point at each, written into the scenario here as the editor saves.
+    void Start(const std::vector<std::pair<double, double>>& points = {})
     {
         ASSERT_TRUE(WriteEditorFolder());
         std::string error;
-        ASSERT_FALSE(sample::WriteOpenWaterScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        const std::string open = sample::WriteOpenWaterScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(open.empty()) << error;
+        if (!points.empty()) {
+            annexdata::FillFixtureAnnexes();
+            annexdata::AddSampleFixtureRecords();
+            RegisterVesselClasses();
+            ScenarioHeader::SetEditorRules(true);
+            bool ok = LoadScenarioFile(open);
+            for (const auto& [lat, lon] : points) ok = ok && CurrentWorld()->Sides().Find(sample::kBlue)->AddReferencePoint(DegPoint(lat, lon));
+            ok = ok && SaveAsTheEditorDoes(open, "");
+            ScenarioHeader::SetEditorRules(false);
+            CloseCurrentSession();
+            annexdata::ResetAnnexes();
+            ASSERT_TRUE(ok) << (errors.empty() ? "" : errors.back());
+        }
         window = StartEditor({"-T", "Open.scn"});
         ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
         driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
@@ -72,6 +91,20 @@ protected:
         EXPECT_TRUE(holds(AnnexKind::Sub, annexdata::id::kAttackBoat));
         EXPECT_TRUE(holds(AnnexKind::Facility, annexdata::id::kAirfield));
     }
+    /// Where a point at sea stands on the main map, which shows the whole section: 5 degrees of
+    /// longitude are 169 pixels from 80 W at x 342, of latitude 159 from 15 N at y 387.
+    static std::pair<int, int> At(double lat, double lon)
+    {
+        return {342 + static_cast<int>((lon + 80.0) * 169.0 / 5.0), 387 - static_cast<int>((lat - 15.0) * 159.0 / 5.0)};
+    }
+    /// The three points of Blue's patrol: south and north of its destroyers (degrees north, east).
+    static constexpr std::pair<double, double> kPatrolPoints[] = {{14.0, -78.0}, {14.0, -76.3}, {16.6, -77.2}};
+    static std::vector<std::pair<int, int>> PatrolSpots()
+    {
+        std::vector<std::pair<int, int>> spots;
+        for (const auto& [lat, lon] : kPatrolPoints) spots.push_back(At(lat, lon));
+        return spots;
+    }
     std::unique_ptr<ScreenDriver> driver;
     unsigned long window = 0;
     Side* blueSide = nullptr;
@@ -116,17 +149,39 @@ TEST_F(ScenarioEditorMission, ADamageConditionOnAClassMadeOnScreenIsWhatTheGameR
     CloseCurrentSession();
 }
 
-// Blue's destroyers on patrol round three points south and north of them (the main map shows the
-// whole section: 5 degrees of longitude are 169 pixels from 80 W at x 342, of latitude 159 from 15 N
-// at y 387). Read back: the patrol with both destroyers over the three points.
-TEST_F(ScenarioEditorMission, APatrolOverThreeReferencePointsMadeOnScreenIsSaved)
+// Three reference points placed on the map south and north of Blue's destroyers. Read back: Blue's
+// three points, each where it was clicked.
+TEST_F(ScenarioEditorMission, ThreeReferencePointsPlacedOnScreenAreSaved)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ScreenDriver& screen = *driver;
-    const auto at = [](double lat, double lon) {
-        return std::pair{342 + static_cast<int>((lon + 80.0) * 169.0 / 5.0), 387 - static_cast<int>((lat - 15.0) * 159.0 / 5.0)};
-    };
-    ASSERT_NO_FATAL_FAILURE(GivePatrol(screen, window, {at(14.0, -78.0), at(14.0, -76.3), at(16.6, -77.2)}, {"Halyard", "Bowline"}));
+    ASSERT_NO_FATAL_FAILURE(PlacePoints(screen, window, PatrolSpots()));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(screen, window, "Made"));
+    CloseEditor(screen, window);
+
+    ASSERT_NO_FATAL_FAILURE(ReadBackMade());
+    ASSERT_EQ(blueSide->referencePoints.Count(), 3u);
+    constexpr double kPerDegree = 4096.0 * 60.0;
+    std::vector<std::pair<double, double>> unplaced(std::begin(kPatrolPoints), std::end(kPatrolPoints));
+    for (ReferencePoint* p = blueSide->referencePoints.First(); p; p = IDListOf<ReferencePoint>::Next(p)) {
+        const double lat = p->location.latitude / kPerDegree, lon = p->location.longitude / kPerDegree;
+        // A pixel is some 0.03 degrees.
+        const auto it = std::find_if(unplaced.begin(), unplaced.end(), [&](const auto& w) {
+            return std::abs(w.first - lat) < 0.1 && std::abs(w.second - lon) < 0.1;
+        });
+        EXPECT_NE(it, unplaced.end()) << "a point at " << lat << ", " << lon;
+        if (it != unplaced.end()) unplaced.erase(it);
+    }
+    CloseCurrentSession();
+}
+
+// Blue's destroyers on patrol round its three reference points south and north of them (written into
+// the scenario). Read back: the patrol with both destroyers over the three points.
+TEST_F(ScenarioEditorMission, APatrolOverThreeReferencePointsMadeOnScreenIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({std::begin(kPatrolPoints), std::end(kPatrolPoints)}));
+    ScreenDriver& screen = *driver;
+    ASSERT_NO_FATAL_FAILURE(GivePatrol(screen, window, PatrolSpots(), {"Halyard", "Bowline"}));
     ASSERT_NO_FATAL_FAILURE(SaveAs(screen, window, "Made"));
     CloseEditor(screen, window);
 

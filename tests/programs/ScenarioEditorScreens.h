@@ -299,8 +299,8 @@ protected:
         return ScreenDriver::Find(lines, words, fromY).second;
     }
     /// Scenario > Edit Sides: each name added ("Add Side", "Enter New Side Name"), then, when `hostile`,
-    /// each side in turn picked in the list and made hostile toward the others (Postures, Hostile, Ok),
-    /// Ok. The last side added or picked is the current side. Writes `png`-sides and `png`-postures.
+    /// each side made hostile toward the others (MakeHostile), Ok. The last side added or picked is the
+    /// current side. Writes `png`-sides and `png`-postures.
     bool AddHostileSides(ScreenDriver& screen, const std::vector<std::string>& names, const std::string& png, bool hostile = true)
     {
         if (!OpenMenuItem(screen, "Scenario", "Edit Sides", "Edit Sides")) return false;
@@ -312,7 +312,15 @@ protected:
             if (lastScreen.find("Enter New Side Name") != std::string::npos) return false;
         }
         reader->SaveScreenshot(screen.Window(), png + "-sides");
-        for (std::size_t i = 0; hostile && i < names.size(); ++i) {
+        if (hostile && !MakeHostile(screen, names, png)) return false;
+        const int list = LineOf(screen, "Edit Sides");
+        return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);
+    }
+    /// In the open Edit Sides window, each of two sides in turn picked in the list and made hostile toward
+    /// the other (Postures, Hostile, Ok); the window stays open. Writes `png`-postures.
+    bool MakeHostile(ScreenDriver& screen, const std::vector<std::string>& names, const std::string& png)
+    {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             // The list stands first under the window's title.
             const int list = LineOf(screen, "Edit Sides");
             if (list < 0 || !Press(screen, names[i], ScreenDriver::Has("Edit Sides"), list + 8)) return false;
@@ -326,8 +334,7 @@ protected:
             // Gone when its title is: the side window's button row reads "Delete Side Postures".
             if (below < 0 || !Press(screen, "Ok", ScreenDriver::Lacks(title), below + 8)) return false;
         }
-        const int list = LineOf(screen, "Edit Sides");
-        return list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8);
+        return true;
     }
     /// Scenario > Edit Sides, the side `name` picked in the list (it becomes the current side), Ok. The
     /// list's row is the line that starts with the name (the briefing beside it may name the side too).
@@ -422,17 +429,11 @@ protected:
         }
         return false;
     }
-    /// Blue's patrol: a reference point at each of `points` (key 0 over the map, then a click; window
-    /// coordinates at sea, clear of the units), a box dragged round them selects them, Mission > Create
-    /// Mission makes a "Patrol ASW" over them, and Mission > Edit Mission moves each unit named in
-    /// `units` from the unassigned list to the new mission; Ok. Writes mission-4..7.png.
-    void GivePatrol(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points,
-                    const std::vector<std::string>& units)
+    /// A reference point of the current side at each of `points` (key 0 over the map, then a click;
+    /// window coordinates at sea, clear of the units). Writes mission-4-points.png.
+    void PlacePoints(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points)
     {
-        ASSERT_GE(points.size(), 2u);
-        int left = kWidth, top = kHeight, right = 0, bottom = 0;
         for (const auto& [x, y] : points) {
-            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
             // Armed once the log tells how to place it; a key lost under load is sent again.
             const auto count = [&screen] {
                 const std::string log = screen.Text(screen.BottomThird(), ScreenDriver::Has(""), nullptr, std::chrono::seconds(1));
@@ -455,6 +456,18 @@ protected:
             screen.Click(x, y, 8, kHeight - 40);
         }
         EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-4-points"));
+    }
+    /// Blue's patrol over its reference points at `points` (window coordinates): a box dragged round
+    /// them selects them, Mission > Create Mission makes a "Patrol ASW" over them, and Mission > Edit
+    /// Mission moves each unit named in `units` from the unassigned list to the new mission; Ok. Writes
+    /// mission-5..7.png.
+    void GivePatrol(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points,
+                    const std::vector<std::string>& units)
+    {
+        ASSERT_GE(points.size(), 2u);
+        int left = kWidth, top = kHeight, right = 0, bottom = 0;
+        for (const auto& [x, y] : points)
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
         // The box: its edge drawn (the editors keep a dragged box marked) says the drag was taken.
         left -= 20, top -= 20, right += 20, bottom += 20;
         const int edgeX = (left + right) / 2;

@@ -92,8 +92,9 @@ class ScenarioEditorCreatorLegs : public ScenarioEditorEndToEnd {
 protected:
     /// The program folder (its MapDir the map data's: the creator cuts the map from its world files)
     /// with SCENARIO/<name>.SCN as the creator makes it for the box, two hours long, with weather; the
-    /// sides Blue and Red, hostile to each other, Blue current, when `sides`.
-    bool WriteCreated(const std::string& name, bool sides)
+    /// sides Blue and Red, Blue current, when `sides`: hostile to each other, or when not `hostile`
+    /// with the postures a side is added with.
+    bool WriteCreated(const std::string& name, bool sides, bool hostile = true)
     {
         if (!WriteEditorFolder("MapDir=" + sample::DefaultMapDataFolder() + "\n")) return false;
         std::filesystem::create_directories(folder.Dir() + "SCENARIO");
@@ -111,7 +112,7 @@ protected:
                 ok = ok && all.AddSide(id, side) != nullptr;
                 all.AddSidePostures(id);
             }
-            ok = ok && all.Find(1)->SetPosture(2, 1) && all.Find(2)->SetPosture(1, 1);
+            if (hostile) ok = ok && all.Find(1)->SetPosture(2, 1) && all.Find(2)->SetPosture(1, 1);
             all.SetCurrentSide(all.Find(1));
         }
         ok = ok && SaveAsTheEditorDoes(folder.Dir() + "SCENARIO/" + name + ".SCN", "");
@@ -259,15 +260,34 @@ TEST_F(ScenarioEditorCreatorLegs, TheCreatorsFormMakesAScenarioAndItsMap)
     CloseCurrentSession();
 }
 
-// On the creator's scenario: Scenario > Edit Sides adds Blue and Red, hostile to each other. Saved, the
-// file holds the two sides by name, each hostile toward the other.
-TEST_F(ScenarioEditorCreatorLegs, EditSidesAddsTwoHostileSides)
+// On the creator's scenario: Scenario > Edit Sides adds Blue and Red. Saved, the file holds the two
+// sides by name.
+TEST_F(ScenarioEditorCreatorLegs, EditSidesAddsTwoSides)
 {
     ASSERT_TRUE(WriteCreated("New", false));
     ASSERT_NO_FATAL_FAILURE(StartOn("New"));
-    ASSERT_TRUE(AddHostileSides(*driver, {"Blue", "Red"}, "scenario-editor/new-4")) << lastScreen;
+    ASSERT_TRUE(AddHostileSides(*driver, {"Blue", "Red"}, "scenario-editor/new-4", false)) << lastScreen;
 
     ASSERT_NO_FATAL_FAILURE(SaveAndReadBack("scenario-editor/new-4-saved"));
+    ASSERT_NE(Named("Blue"), nullptr);
+    ASSERT_NE(Named("Red"), nullptr);
+    EXPECT_EQ(CurrentWorld()->Sides().Sides().Count(), 2u);
+    CloseCurrentSession();
+}
+
+// On the creator's scenario with Blue and Red as they are added (not hostile): Scenario > Edit Sides
+// makes each hostile toward the other. Saved, the file holds the two sides, each hostile toward the other.
+TEST_F(ScenarioEditorCreatorLegs, EditSidesMakesTwoSidesHostile)
+{
+    ASSERT_TRUE(WriteCreated("New", true, false));
+    ASSERT_NO_FATAL_FAILURE(StartOn("New"));
+    ScreenDriver& screen = *driver;
+    ASSERT_TRUE(OpenMenuItem(screen, "Scenario", "Edit Sides", "Edit Sides")) << lastScreen;
+    ASSERT_TRUE(MakeHostile(screen, {"Blue", "Red"}, "scenario-editor/new-4")) << lastScreen;
+    const int list = LineOf(screen, "Edit Sides");
+    ASSERT_TRUE(list >= 0 && Press(screen, "Ok", ScreenDriver::Lacks("Edit Sides"), list + 8)) << lastScreen;
+
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack("scenario-editor/new-4-hostile-saved"));
     Side* blue = Named("Blue");
     Side* red = Named("Red");
     ASSERT_NE(blue, nullptr);
