@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -365,6 +366,67 @@ protected:
         driver.reset();
         reader.reset();
         game.reset();
+    }
+
+    /// The after-action log this run of the game writes (the newest in SCENARIO/AALogs), its lines ending
+    /// in '\n' alone; empty before it has one.
+    std::string RunLog() const
+    {
+        std::filesystem::path newest;
+        std::filesystem::file_time_type at{};
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO/AALogs", ec))
+            if (newest.empty() || e.last_write_time() > at) newest = e.path(), at = e.last_write_time();
+        std::string text = newest.empty() ? std::string() : ReadAll(newest.string());
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    }
+    /// The clock's dial as the status bar shows it: 0 one second a second ... 7 thirty minutes; -1 stopped
+    /// or unread.
+    int Dial(std::chrono::milliseconds patience = std::chrono::milliseconds(3000))
+    {
+        static const char* const kSteps[] = {"1 Seconds", "5 Seconds", "15 Seconds", "30 Seconds",
+                                             "1 Minutes", "5 Minutes", "15 Minutes", "30 Minutes"};
+        const std::regex shown("Compression: ?([0-9]+ (Seconds|Minutes))");
+        const std::string bar = driver->Screen([&](const std::string& t) { return std::regex_search(t, shown); }, patience);
+        std::smatch m;
+        if (!std::regex_search(bar, m, shown)) return -1;
+        for (int k = 0; k < 8; ++k)
+            if (m[1] == kSteps[k]) return k;
+        return -1;
+    }
+    /// Keypad plus or minus on the main map (its title bar takes the keys) until the status bar shows the
+    /// dial at `dial`; false when it does not come to it.
+    bool SetDial(int dial)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int now = Dial();
+            if (now == dial) return true;
+            if (now < 0) continue;
+            driver->Click(150, 35);
+            driver->Keys(std::vector<std::string>(static_cast<std::size_t>(std::abs(dial - now)), dial > now ? "KP_Add" : "KP_Subtract"));
+        }
+        return Dial() == dial;
+    }
+    /// The clock started (F12) and its dial set to `dial` (see Dial); each staff alert on the way (which
+    /// drops the dial to one second) answered with Continue and the dial set again, until `done` holds
+    /// (true) or `limit` passes (false). The clock runs on.
+    bool RunClockUntil(const std::function<bool()>& done, int dial, std::chrono::seconds limit)
+    {
+        driver->Click(150, 35);
+        driver->Keys({"F12"});
+        SetDial(dial);
+        for (const auto deadline = std::chrono::steady_clock::now() + limit; !done();) {
+            if (std::chrono::steady_clock::now() > deadline || !game->Running()) return false;
+            std::vector<TextLine> lines;
+            const std::string text = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &lines, std::chrono::seconds(1));
+            const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+            if (x < 0 || text.find("Staff Alert") == std::string::npos) continue;
+            driver->Click(x + 16, y);
+            if (done()) break;
+            SetDial(dial);
+        }
+        return true;
     }
 
     LegsFolder folder;
