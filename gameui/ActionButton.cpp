@@ -41,7 +41,8 @@ void ToggleFollow(Map_Window& map)
         if (!id || !IsSelectedSelectable(0, map.displayFlags)) return;
         map.SetFollow(id, true);
         const Unit* u = FindUnit(id);
-        title = ResourceLoader::Load(Action_Button::kFollowingTitle) + (u && !u->name.empty() ? u->name : "Unknown");
+        // As the following map's own title reads it: the word, " : ", the name.
+        title = ResourceLoader::LoadOr(Action_Button::kFollowingTitle, "Following") + " : " + (u && !u->name.empty() ? u->name : "Unknown");
     }
     map.SetMapTitle(title);
     if (Menu_Bar* bar = Menu_Bar::Current()) {

@@ -12,6 +12,8 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "Arena/Entities/Unit.h"
+#include "sensors/Network.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "Map/Zoom_Window.h"
@@ -576,4 +578,30 @@ TEST_F(ZoomWindowTest, ZoomMapsGoThroughTheInterfaceSectionAndComeBackWithTheirI
     EXPECT_EQ(again->restoreRegion.left, back.mapWindows[0].window.left);
     EXPECT_EQ(Zoom_Window::NextZoomId(), 1001);
     EXPECT_EQ(dynamic_cast<Zoom_Window*>(FindWindowById(InterfaceWindowManager(), 10)), main);
+}
+
+// The zoom map's Follow button on the player's selected ship: the title names it after the resource's
+// word and " : ", as the following map's own title does.
+TEST_F(ZoomWindowTest, TheFollowButtonTitlesTheMapWithTheFollowedShipsName)
+{
+    session->arena = std::make_unique<Arena>(*session);
+    Unit* ship = session->arena->Units().Insert(std::make_unique<Unit>(7, 'S'));
+    ship->name = "Lanyard";
+    Network* net = session->arena->Networks().Insert(std::make_unique<Network>(3));
+    ship->JoinNetwork(net, 0);
+    session->arena->SetCurrentNetworkId(3);
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    SetSelectedUnitId(7);
+    Action_Button* follow = nullptr;
+    for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFollow) follow = a;
+    ASSERT_NE(follow, nullptr);
+    follow->Act();
+    EXPECT_TRUE(zoom->Following());
+    EXPECT_EQ(zoom->Title(), "Following : Lanyard");
+    SetSelectedUnitId(0);
 }
