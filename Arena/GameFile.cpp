@@ -411,6 +411,9 @@ bool LoadScenarioOrReplay(const std::string& path)
     OpenGameWindows();
     OpenPlaybackControls();
     BringFrontWindowForward(settings.layout);
+    // Whose picture the maps show: the viewer may watch any side's networks, or all of them. In front
+    // of the window the file left in front (the message log, which it stands over).
+    OpenSideWindow();
     return true;
 }
 

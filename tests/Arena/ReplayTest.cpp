@@ -24,6 +24,7 @@
 #include "sensors/ECMRec.h"
 #include "support/ScenarioFixtureTest.h"
 #include "support/TempFolder.h"
+#include "support/UICallLog.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -327,7 +328,10 @@ TEST_F(ReplayTest, TheProgramsLoaderPlaysAnAutomaticRunThroughAndEnds)
     std::filesystem::remove(scenario);
     settings.autoRun = true;
     SetSessionSettings(settings);
+    UICallLog calls;
     ASSERT_TRUE(LoadScenarioOrReplay(copy)) << (errors.empty() ? "" : errors.back());
+    // The viewer chooses whose picture the maps show.
+    EXPECT_EQ(calls.Count(UICall::SideWindowOpen), 1u);
     Session* s = CurrentSession();
     EXPECT_EQ(s->playbackMode, Session::PlaybackMode::Fast);
     for (int i = 0; i < 1000 && !s->closing; ++i) s->Cycle(1000 + i);

@@ -27,6 +27,8 @@
 #include "sensors/Network.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/PlaybackControls.h"
+#include "gameui/SideSelection.h"
+#include "gameui/SideWindow.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/StatusWindow.h"
 #include "gameui/SymbolSets.h"
@@ -128,7 +130,8 @@ protected:
         Status_Window* status = OpenStatusWindow();
         ASSERT_NE(status, nullptr);
         ASSERT_NE(UIVCRControl::Current(), nullptr);
-        covered = {UIVCRControl::Current()->screenRegion, status->screenRegion};
+        ASSERT_NE(CurrentSideWindow(), nullptr) << "the side window opens with the playback";
+        covered = {UIVCRControl::Current()->screenRegion, status->screenRegion, CurrentSideWindow()->screenRegion};
         Redraw();
     }
     void Redraw() { map->MapUpdate_Window(map->screenRegion, true); }
@@ -258,17 +261,19 @@ protected:
         };
         const auto inOpenMap = [&](const XYPoint& p) { return MapsOwn(p.x - 12, p.y - 12) && MapsOwn(p.x + 12, p.y + 12); };
         Network* net = GetCurrentNetwork();
+        const bool showAll = ShowAllView();
         EXPECT_NE(net, nullptr);
         int placed = 0;
         std::string unplaced;
         for (Unit* u = s.arena->Units().First(); net && u; u = IDListOf<Unit>::Next(u)) {
-            if ((u->flags & Unit::kFlagRemoved) || !net->IsMember(u->GetId())) continue;
+            if ((u->flags & Unit::kFlagRemoved) || !(showAll || net->IsMember(u->GetId()))) continue;
             const XYPoint p = ScreenOf(u->location);
             if (!inOpenMap(p)) continue;
             ++placed;
-            if (!colourNear(p, {colours[0]})) unplaced += " " + u->name + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+            if (!colourNear(p, showAll ? colours : std::vector<Rgb>{colours[0]})) unplaced += " " + u->name + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
         }
-        for (Contact* c = net ? net->Contacts().First() : nullptr; c; c = IDListOf<Contact>::Next(c)) {
+        // Show All draws no contacts.
+        for (Contact* c = net && !showAll ? net->Contacts().First() : nullptr; c; c = IDListOf<Contact>::Next(c)) {
             const XYPoint p = ScreenOf(c->location);
             if (!inOpenMap(p)) continue;
             ++placed;
@@ -297,7 +302,7 @@ protected:
     ScriptedInputSource input;
     Map_Window* map = nullptr;
     UI_REGION client{};
-    std::vector<UI_REGION> covered;  // the playback controls and the status bar
+    std::vector<UI_REGION> covered;  // the playback controls, the status bar and the side window
     std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
     XWindowReader reader;
     std::unique_ptr<ProgramRun> game;
@@ -315,6 +320,12 @@ TEST_F(PlaybackScreen, TheMapShowsTheRecordedUnitsPlayedForwardAndSteppedBack)
     OpenHere(vcr);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(OpenStatusBar()) << driver->Screen(ScreenDriver::Has("")) << folder.Read("stderr.txt");
+
+    // The side window beside the controls: Blue's picture, Blue's network members alone.
+    const std::string view = driver->Screen(ScreenDriver::Has("Limited"));
+    EXPECT_NE(view.find("View Selection"), std::string::npos) << view;
+    EXPECT_TRUE(std::regex_search(view, std::regex("Current Side *Blue"))) << view;
+    EXPECT_EQ(CurrentSideWindow()->ViewModeText(), "Limited");
 
     // The first frame: the recording's start.
     ASSERT_EQ(ShownTime([](long t) { return t >= 0; }), 0) << folder.Read("stderr.txt");
@@ -356,5 +367,14 @@ TEST_F(PlaybackScreen, TheMapShowsTheRecordedUnitsPlayedForwardAndSteppedBack)
     Press("Rewind");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(ShownTime([](long t) { return t == 0; }, std::chrono::seconds(120)), 0);
-    EXPECT_GT(CompareFrame(0, "playback/04-rewound"), 40);
+    const int limited = CompareFrame(0, "playback/04-rewound");
+    EXPECT_GT(limited, 40);
+
+    // Show All: every side's units where the frame has them, Red's boat among them.
+    Press("Limited");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(driver->Screen(ScreenDriver::Has("Show All")).find("Show All"), std::string::npos);
+    CurrentSideWindow()->ToggleViewMode();
+    ASSERT_TRUE(ShowAllView());
+    EXPECT_GT(CompareFrame(0, "playback/05-show-all"), limited) << "more units than Blue's network shows";
 }
