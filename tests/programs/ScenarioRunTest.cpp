@@ -526,6 +526,13 @@ TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
     EXPECT_TRUE(has("^[A-Z][0-9]{3}  [A-Za-z]+ (lost|sunk)\\.\n")) << all;
     // A fuel crash is a loss, never a kill: no aircraft is reported shot down.
     EXPECT_FALSE(has("shot down\\.")) << all;
+    // Contacts read as the game names them: Blue's sight of Moray's torpedo designates a torpedo ("Designated
+    // anti-ship torpedo Unknown Size Torpedo"), no name is a bare number ("-3") and every side determined
+    // is named ("Determined as Hostile").
+    EXPECT_TRUE(has("Designated [^\n]*torpedo [^\n]*Torpedo\n")) << all;
+    EXPECT_FALSE(has("Designated [^\n]* Gun\n")) << all;
+    EXPECT_FALSE(has("(^|\\s)-[0-9]+[ \n]")) << all;
+    EXPECT_FALSE(has("Determined as ?(\n|  )")) << all;
     EXPECT_LT(std::count(all.begin(), all.end(), '\n'), 4000) << "refuelling is a few lines, not one a minute";
 }
 
