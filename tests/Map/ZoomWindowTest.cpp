@@ -126,6 +126,16 @@ protected:
         EXPECT_TRUE(w.ClientArea(c));
         return c;
     }
+    /// The map's tool-bar button of kind B that `want` takes; null when it has none.
+    template <class B, class Want>
+    static B* BarButton(Zoom_Window& map, Want want)
+    {
+        for (UI_WINDOW_OBJECT* o = map.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                    if (auto* button = dynamic_cast<B*>(b); button && want(*button)) return button;
+        return nullptr;
+    }
 
     Zoom_Window* main = nullptr;
     std::vector<std::string> messages;
@@ -190,11 +200,7 @@ TEST_F(ZoomWindowTest, ButtonsAndHotKeysZoomOneStepAndTheRightButtonPansOnlyZoom
     ASSERT_TRUE(ZoomInRect(expected, (start.corner2.x - start.corner1.x) / (s.right - s.left)));
     EXPECT_EQ(zoom->WorldRect(), expected);
     // A click on the "+" button: one more step.
-    UIW_BUTTON* plus = nullptr;
-    for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
-        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                if (auto* z = dynamic_cast<Zoom_Button*>(b); z && z->value == 1) plus = z;
+    UIW_BUTTON* plus = BarButton<Zoom_Button>(*zoom, [](const Zoom_Button& z) { return z.value == 1; });
     ASSERT_NE(plus, nullptr);
     const XYRect afterKey = zoom->WorldRect();
     const int bx = (plus->screenRegion.left + plus->screenRegion.right) / 2, by = (plus->screenRegion.top + plus->screenRegion.bottom) / 2;
@@ -436,11 +442,7 @@ TEST_F(ZoomWindowTest, EscCancelsAPendingMapClickExceptInAReplay)
     SetSelectedUnitIds({});
 
     // The main map's Attack button pressed with a picked list, then Esc through the window manager.
-    Operation_Button* attack = nullptr;
-    for (UI_WINDOW_OBJECT* o = main->First(); o; o = UIW_WINDOW::Next(o))
-        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
-            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAttack) attack = op;
+    Operation_Button* attack = BarButton<Operation_Button>(*main, [](const Operation_Button& op) { return op.Type() == Operation_Button::kAttack; });
     ASSERT_NE(attack, nullptr);
     SetSelectedUnitIds({5});
     attack->Act();
@@ -594,11 +596,7 @@ TEST_F(ZoomWindowTest, TheFollowButtonTitlesTheMapWithTheFollowedShipsName)
     Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
     ASSERT_NE(zoom, nullptr);
     SetSelectedUnitId(7);
-    Action_Button* follow = nullptr;
-    for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
-        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFollow) follow = a;
+    Action_Button* follow = BarButton<Action_Button>(*zoom, [](const Action_Button& a) { return a.Type() == Action_Button::kFollow; });
     ASSERT_NE(follow, nullptr);
     follow->Act();
     EXPECT_TRUE(zoom->Following());
