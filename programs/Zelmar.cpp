@@ -22,6 +22,7 @@
 #include "mediawidget/IMediaWidget.h"
 #include "mediawidget/MediaRequest.h"
 #include "platform/OutsideWindow.h"
+#include "uikit/DisplayLoss.h"
 
 namespace {
 void OpenResources(const std::string& folder)
@@ -135,6 +136,13 @@ int main(int argc, char** argv)
     const std::string self = argc > 1 && argv[1][0] != '\0' ? argv[1] : (argc > 0 ? argv[0] : "");
     const std::string folder = FolderOf(self);
     OpenResources(folder);
+    // Xlib's own word on a lost display is exit() from the thread that met it, running the exit
+    // handlers beside the window's serving thread: the viewer says why and ends at once, as the game does.
+    XSetIOErrorHandler([](Display*) -> int {
+        static const char words[] = "Zelmar: the display was lost\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, words, sizeof words - 1);
+        _exit(kLostDisplayExit);
+    });
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "Zelmar: no display\n");

@@ -20,7 +20,11 @@
 #include "platform/OutsideWindow.h"
 #include "platform/WindowTarget.h"
 #include "support/ProgramTestData.h"
+// The viewer is the only program these tests start.
+#define ORVANEL3_BINARY ORVANEL_VIEWER_PROGRAM
+#include "programs/ProgramRun.h"
 #include "support/TempFolder.h"
+#include "uikit/DisplayLoss.h"
 #include "uikit/XWindowReader.h"
 #include "uikit/XvfbServer.h"
 
@@ -115,4 +119,25 @@ TEST(MediaViewerScreen, ShowsTheRequestedClassPictureAndClosesOnRequest)
     EXPECT_EQ(widget->CheckAlive(), E_FAIL);
     widget->Release();
     ResourceLoader::Shutdown();
+}
+
+// The viewer's display going away ends it at once with the no-display code, and it says why.
+TEST(MediaViewerScreen, ALostDisplayEndsTheViewerWithSixAndSaysWhy)
+{
+    auto x = std::make_unique<XvfbServer>();
+    TempFolder dir("media_viewer_lost");
+    const std::string folder = dir.Path().string() + "/";
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().string().c_str(), 1);
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder));
+    ProgramRun run(folder, {folder + "Zelmar"});
+    const auto err = [&] { return dir.Read("stderr.txt"); };
+    // Up once it has published its window (its X window is made before).
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!FindOutsideWindow(kMediaViewerTitlePrefix) && run.Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(FindOutsideWindow(kMediaViewerTitlePrefix).has_value()) << err();
+    x.reset();
+    EXPECT_EQ(run.Wait(60s), kLostDisplayExit) << err();
+    EXPECT_NE(err().find("the display was lost"), std::string::npos) << err();
+    EXPECT_EQ(err().find("Sanitizer"), std::string::npos) << err();
 }

@@ -174,6 +174,10 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     Contact* contact = blueNet->FindContact(sample::kSubmarine);
     ASSERT_NE(contact, nullptr);
     EXPECT_NE(contact->markedHostile, 0);
+    // Heard on a low band through the half hour before the start, not since.
+    EXPECT_EQ(contact->historyBits.Get(), sample::kBoatHeardBeforeStart);
+    EXPECT_TRUE(contact->HasFlags(Contact::kSonar, true));
+    EXPECT_EQ(contact->classId, 0u) << "unclassified until Blue's own sonar holds it";
     ASSERT_NE(contact->Area(), nullptr);
     EXPECT_TRUE(contact->Area()->Contains(boat->location));
     // The weather grid covers the section, with wind over the sea.
@@ -490,9 +494,28 @@ TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
     ASSERT_GT(log.entries.size(), 10u);
     const std::string& all = log.all;
     const auto has = [&log](const std::string& pattern) { return log.Has(pattern); };
-    // Blue's screen holds Red's boat: its contact Sierra-1 reported by a Blue ship or helicopter
-    // ("Sierra-1  Is Firing!" / "  Reported By: Halyard").
-    EXPECT_TRUE(has("^Sierra-1 [^\n]*\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n")) << all;
+    // Blue's screen holds Red's boat: its contact Sierra-1, once classified named by its class
+    // ("Grayling"), reported by a Blue ship or helicopter ("Grayling  Is Firing!" / "  Reported By: Halyard").
+    EXPECT_TRUE(has("^(Sierra-1|Grayling) [^\n]*\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n")) << all;
+    // Blue's first report of the boat is its own sonar's, well inside the first hour and before the boat
+    // shoots: the Seahawk's dipping sonar hears it and the contact sweep classifies the contact
+    // ("Grayling Large Sub-Surface  Class Identified" / "  Reported By: Seahawk" / "  Sensors: Passive
+    // Sonar"); the first shot ("S020  Moray firing 1 x anti-ship torpedo at Surface Contact 3.") comes later.
+    const std::regex aboutTheBoat("^(Sierra-1|Grayling) "), shot("^S020  Moray firing ");
+    const auto first = [&log](const std::regex& re) {
+        for (const auto& e : log.entries)
+            if (std::regex_search(e.second, re)) return &e;
+        return static_cast<const std::pair<std::uint32_t, std::string>*>(nullptr);
+    };
+    const auto* report = first(aboutTheBoat);
+    const auto* firstShot = first(shot);
+    ASSERT_NE(report, nullptr) << all;
+    ASSERT_NE(firstShot, nullptr) << all;
+    EXPECT_TRUE(std::regex_search(report->second, std::regex("^Grayling [^\n]* Class Identified\n  Reported By: Seahawk\n  At: "
+                                                             "[0-9:]+\n  Sensors: Passive Sonar\n")))
+        << report->second;
+    EXPECT_LT(report->first, 3600u) << report->second;
+    EXPECT_LT(report->first, firstShot->first) << report->second << firstShot->second;
     // Both sides fire: Red's boat its torpedo ("S020  Moray firing 1 x anti-ship torpedo at Surface
     // Contact 3."), the fighters their missiles ("F037  Falcon firing 1 x air-to-air missile at Falcon 5.").
     EXPECT_TRUE(has("^S020  Moray firing [0-9]+ x anti-ship torpedo at ")) << all;

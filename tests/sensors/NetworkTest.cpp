@@ -316,6 +316,30 @@ TEST_F(NetworkTest, ReportToSide)
     EXPECT_NE(lost.find("presumed sunk"), std::string::npos) << lost;
 }
 
+// A weapon contact of the torpedo category is named and designated as a torpedo, in the game's wording.
+TEST_F(NetworkTest, AHostileTorpedoIsReportedAsATorpedo)
+{
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    World().Sides().AddSide(1);
+    World().Sides().AddSide(2);
+    AddUnit('S', 1);
+    Unit& torpedo = AddUnit('W', 2, 10.1, 20.1, 2);
+    Network& n = AddNetwork(5, {1});
+    n.AddContact(Report(torpedo, 4));
+    Contact* c = n.FindContact(2);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->category, 0x800u);
+    c->sizeClass = 1;
+    World().Events().Clear();
+    n.ReportToSide(1);
+    const std::string text =
+        static_cast<StaffMessageEvent*>(World().Events().FindNext(nullptr, Code(EventType::StaffMessage)))->Text();
+    EXPECT_NE(text.find("Designated Torpedo-" + std::to_string(c->contactNumber.Get()) + " "), std::string::npos) << text;
+    EXPECT_NE(text.find(" Torpedo\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Gun"), std::string::npos) << text;
+}
+
 TEST_F(NetworkTest, EngageCountEventRoundTrip)
 {
     NetworkEngageCountEvent e(7);

@@ -1200,6 +1200,19 @@ void ShapeSampleBattleRecords()
     hydrophone.passiveDetectionDiff = -55;
     hydrophone.textIndex = 12;
     FindAnnexWeapon(id::kSonobuoy)->sensors = {{id::kBuoyHydrophone, kAllArcs}};
+    // The helicopters hover and lower a low-frequency sonar of their own, not the ships' bow sonar: it
+    // hears a slow boat some fifteen miles off, and its low band marks what it hears as a sonar contact,
+    // which the contact sweep can classify.
+    AnnexSensor& dipping =
+        AddSensorRecord(id::kDippingSonar, SensorType::ActivePassiveSonar, "Dipping sonar", 20, 0, 20);
+    dipping.searchFrequencies = 0x1000000;  // LF
+    dipping.minAltitude = -300;
+    dipping.searchType = 0x8 | 0x20;
+    dipping.activeDetectionDiff = -15;
+    dipping.passiveDetectionDiff = -55;
+    dipping.searchSignal = 225;
+    dipping.textIndex = 13;
+    FindAnnexPlane(id::kHelicopter)->sensors = {{id::kDippingSonar, kAllArcs}, {id::kAirSearchRadar, kAllArcs}};
 }
 
 void MakeAirToAirMissileLive()

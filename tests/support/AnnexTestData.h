@@ -81,6 +81,8 @@ constexpr std::uint16_t kTwinFieldBase = 110;
 constexpr std::uint16_t kAttackBoat = 120;
 constexpr std::uint16_t kAam = 120;
 constexpr std::uint16_t kBuoyHydrophone = 120;
+/// The helicopters' own sonar, lowered on a cable while they hover.
+constexpr std::uint16_t kDippingSonar = 121;
 constexpr std::uint16_t kBombWarhead = 120;
 constexpr std::uint16_t kPatrolFrigate = 121;
 /// The boats' own torpedo: shorter-ranged than the ships' lightweight one, from bow tubes.

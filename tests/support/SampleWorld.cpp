@@ -372,7 +372,16 @@ void AddContacts(Arena& world)
     Unit* boat = world.Units().Find(kSubmarine);
     Unit* carrier = world.Units().Find(kCarrier);
     Unit* field = world.Units().Find(kAirfield);
-    if (blueNet && boat) Report(*blueNet, *boat, "Sierra", kContactAreaRadius);
+    if (blueNet && boat) {
+        Report(*blueNet, *boat, "Sierra", kContactAreaRadius);
+        // The boat was heard on a low-frequency array through the half hour before the start and lost
+        // since (the last two minutes empty): once the group's own sonar holds it again, the contact sweep
+        // soon classifies it and the side reads the report.
+        if (Contact* held = blueNet->FindContact(kSubmarine)) {
+            held->historyBits = kBoatHeardBeforeStart;
+            held->SetFlags(Contact::kSonar);
+        }
+    }
     if (blueNet && field) Report(*blueNet, *field, "Isla Verde Field", 0);
     if (redNet && carrier) Report(*redNet, *carrier, "Skunk", 0);
 }

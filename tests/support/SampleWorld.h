@@ -52,6 +52,8 @@ constexpr std::uint32_t kRedStrikeDelay = 3600;
 constexpr std::uint8_t kStartHourUtc = 11;
 /// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
 constexpr std::int32_t kContactAreaRadius = 4096 * 45;
+/// Blue's start report on the boat: heard in each of the 30 minutes before the two just past.
+constexpr std::uint32_t kBoatHeardBeforeStart = 0xFFFFFFFCu;
 
 /// The staff's first report to Blue, a few game seconds in (a unit-status alert, category 0x10).
 inline constexpr const char* kStaffReport = "Staff: Red submarine reported near the carrier group.";

@@ -448,9 +448,8 @@ void NetworkConnection::CleanUp()
     m_ended = true;
     m_close.Set();
     StopWriter();
-    // Shut down, not closed: another thread may be inside a send on this socket; the descriptor is
-    // closed with the object.
-    m_socket.Shutdown();
+    // The name and the slot are let go before the peer sees the end: a peer that connects again at
+    // once must find both free (under load it found its old name taken, or the cap reached).
     const std::string name = GetName();
     if (!name.empty()) {
         m_tables.connections.Remove(name, this);
@@ -458,6 +457,9 @@ void NetworkConnection::CleanUp()
         m_tables.groups.OnLeft(name);
     }
     m_tables.connections.Untrack(this);
+    // Shut down, not closed: another thread may be inside a send on this socket; the descriptor is
+    // closed with the object.
+    m_socket.Shutdown();
 }
 
 bool FrameSendable(std::uint32_t count, const void* bytes, const std::string& group)
