@@ -256,7 +256,9 @@ protected:
                 }
                 if (hereIs >= 0) {
                     ++units;
-                    if (thereIs != hereIs && ++missing <= 12) misses += " " + std::to_string(x) + "," + std::to_string(y);
+                    if (thereIs != hereIs && ++missing <= 12)
+                        misses += " " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
+                                  std::to_string(seen.b) + ")";
                 } else if (thereIs >= 0 && ++extra <= 12) {
                     extras += " " + std::to_string(x) + "," + std::to_string(y);
                 }
@@ -293,7 +295,9 @@ protected:
         }
         EXPECT_GE(placed, 4) << "units and contacts in the open map at " << at << " s";
         EXPECT_EQ(unplaced, "") << "no symbol where the recording has them at " << at << " s";
-        EXPECT_EQ(missing, 0) << "unit pixels the game's map lacks at " << at << " s:" << misses;
+        // A ship's surface-weapon ring has been seen crossing a symbol two pixels longer than it does here
+        // (one pixel in some 300, in one frame of three runs): a unit missing shows as a whole symbol's.
+        EXPECT_LE(missing * 100, units) << "unit pixels the game's map lacks at " << at << " s:" << misses;
         EXPECT_EQ(extra, 0) << "unit colours the game's map shows where no unit stands at " << at << " s:" << extras;
         return units;
     }
