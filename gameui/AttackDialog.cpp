@@ -48,10 +48,13 @@ std::string Text(std::uint32_t id, const char* fallback)
     return s.empty() ? fallback : s;
 }
 
+// A box of rows with its scroll bar, whole rows high (a height of cells shows a sliver of the next row).
 UIW_VT_LIST* Box(UI_COMPARE compare, int column, int row, int width, int height)
 {
     auto* list = At(new UIW_VT_LIST(0, 0, width * CellWidth(), height * CellHeight(), compare, WNF_NO_WRAP, 0), column, row, width, height);
     list->objectFlags |= WOF_BORDER;
+    list->wholeRows = true;
+    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     return list;
 }
 
@@ -96,10 +99,11 @@ int CompareItems(UI_ELEMENT* a, UI_ELEMENT* b)
     return 0;
 }
 
-/// A row of a box: the caller's item, its text from the left.
+/// A row of a box: the caller's item, its text from the left, drawn flat (a raised button's edges
+/// take the room of the text's last lines).
 DataButton* Row(UI_CALLBACK callback, const std::string& text, void* data, int code)
 {
-    auto* b = new DataButton(callback, BTF_NO_TOGGLE, 0, text.c_str(), data, code);
+    auto* b = new DataButton(callback, BTF_NO_TOGGLE | BTF_NO_3D, 0, text.c_str(), data, code);
     b->objectFlags &= ~WOF_JUSTIFY_CENTER;
     return b;
 }

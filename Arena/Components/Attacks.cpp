@@ -31,11 +31,8 @@ bool SessionLoaded()
     const Session* s = CurrentSession();
     return !s || s->state == Session::kStateLoaded;
 }
-std::string Resource(std::uint32_t id)
-{
-    const std::string* t = ResourceLoader::LoadBytes(id);
-    return t ? *t : std::string();
-}
+// The text up to its closing zero (the entry's bytes hold it), which would otherwise end the label there.
+std::string Resource(std::uint32_t id) { return ResourceLoader::Load(id); }
 std::uint16_t Sat16(std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF)); }
 }  // namespace
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
+#include "Event/AttackEvents.h"
 #include "gameui/AttackDialog.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/EndOfPlayWindows.h"
@@ -149,6 +152,35 @@ TEST_F(GameLabels, GameWindowsOfTheSample)
              OpenNameOrNumberDialog(static_cast<UIW_WINDOW*>(nullptr), 1);
          }},
     });
+}
+
+// The Attack Dialog on Halyard beside the boat Blue's network reports: every row is drawn whole top to
+// bottom. A row's label may run to 63 characters, past the 35 its box holds (the weapon boxes' "Weapon Not
+// Capable : " rows): those are cut on the right, and only there.
+TEST_F(GameLabels, TheAttackDialogsRowsAreWholeRowsHigh)
+{
+    StartAsBlue();
+    if (HasFatalFailure()) return;
+    Unit* halyard = CurrentWorld()->Units().Find(sample::kDestroyerNorth);
+    const Unit* boat = CurrentWorld()->Units().Find(sample::kSubmarine);
+    halyard->SetLocation(LatLonPoint(boat->location.latitude + 4096, boat->location.longitude));
+    AttackEvent order;
+    order.attackers = {sample::kDestroyerNorth};
+    order.targets = {sample::kSubmarine};
+    order.HandleEvent();
+    Settle();
+    AttackDialogWindow* dialog = ActiveAttackDialog();
+    ASSERT_NE(dialog, nullptr) << "the boat is inside Halyard's reach";
+    const std::vector<CutLabel> cut = CheckLabels(*dialog);
+    for (const CutLabel& c : cut) {
+        SCOPED_TRACE(Describe(c));
+        EXPECT_GE(c.needed.top, c.allowed.top);
+        EXPECT_LE(c.needed.bottom, c.allowed.bottom);
+        EXPECT_GE(c.needed.left, c.allowed.left);
+    }
+    UI_EVENT redraw(UIEventCode::Redisplay);
+    dialog->HandleEvent(redraw);
+    SaveScreen("labels/attack dialog");
 }
 
 TEST_F(GameLabels, ServerAndClientWindows)

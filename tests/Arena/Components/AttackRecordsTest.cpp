@@ -7,6 +7,7 @@
 #include "Arena/Session.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "common/ResourceLoader.h"
 #include "common/IDListOfFileMgr.h"
 #include "support/AnnexTestData.h"
 
@@ -111,6 +112,13 @@ TEST_F(AttackRecordsTest, LabelsTakeTheFirstReasonInTableOrder)
         a.quantity = c.quantity;
         EXPECT_EQ(a.Label(), (c.prefix + title).substr(0, 63)) << c.status;
     }
+    // None left: the resource's text (the compiled file holds it with its closing zero), then the title.
+    ResourceLoader::Register(8061342, std::string("All x \0", 7));
+    AttackRec none = Sample();
+    none.status = 0;
+    none.quantity = 0;
+    EXPECT_EQ(none.Label(), "All x " + title);
+    ResourceLoader::Unregister(8061342);
     // Each status row on its own names itself.
     for (int i = 1; i < AttackStatus::kRows; ++i)
         EXPECT_STREQ(AttackStatus::FirstReason(AttackStatus::Table()[i].bit), AttackStatus::Table()[i].name);
