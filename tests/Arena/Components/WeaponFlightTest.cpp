@@ -135,6 +135,13 @@ protected:
         World().Sides().SetCurrentSide(1);
         World().SetGameTime(1000);
     }
+    /// The fixture's seeker lists no kinds it searches for and no differential: this one sees `target`'s kind.
+    static void SeekerSees(Weapon& w, Unit& target)
+    {
+        ASSERT_NE(w.sensors.First(), nullptr);
+        w.sensors.First()->capabilities |= sensing::TargetMask(target);
+        w.sensors.First()->activeRD = -2200;
+    }
     void TearDown() override
     {
         SetMapTerrainSource(nullptr);
@@ -888,12 +895,8 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     w.SwitchSeekerOn();
     w.course = 0;
     EXPECT_TRUE(w.CanEngage(ship, true));
-    // The fixture's seeker lists no kinds it searches for and no differential: this one finds ships.
-    const auto sharpen = [&ship](Weapon& x) {
-        ASSERT_NE(x.sensors.First(), nullptr);
-        x.sensors.First()->capabilities |= sensing::TargetMask(ship);
-        x.sensors.First()->activeRD = -2200;
-    };
+    // The fixture's seeker finds nothing by itself: this one finds ships.
+    const auto sharpen = [&ship](Weapon& x) { SeekerSees(x, ship); };
     sharpen(w);
     w.RunSeeker();
     EXPECT_EQ(w.acquired.Get(), 1);
@@ -1130,9 +1133,7 @@ TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
     Weapon& w = AddWeapon(id::kSsm, 701, at, 20.0);
     w.shooterId = launcher.GetId();
     w.course = 0;
-    ASSERT_NE(w.sensors.First(), nullptr);
-    w.sensors.First()->capabilities |= sensing::TargetMask(launcher);
-    w.sensors.First()->activeRD = -2200;
+    SeekerSees(w, launcher);
     w.SwitchSeekerOn();
     ASSERT_TRUE(w.CanEngage(launcher, true));
     w.RunSeeker();
@@ -1161,9 +1162,7 @@ TEST_F(WeaponFlightTest, ASamsSeekerOfferedAShipByTheWorldsPassLeavesItAndTakesA
     ship.networkId = 5;  // the pass pairs units of different networks only
     Weapon& sam = AddWeapon(id::kSam, 721, at, 3000.0);
     sam.course = 0;
-    ASSERT_NE(sam.sensors.First(), nullptr);
-    sam.sensors.First()->capabilities |= sensing::TargetMask(ship);
-    sam.sensors.First()->activeRD = -2200;
+    SeekerSees(sam, ship);
     sam.SwitchSeekerOn();
     ASSERT_FALSE(sam.CanEngage(ship, false));
     ASSERT_NE(World().Step(), 0);
@@ -1191,8 +1190,7 @@ TEST_F(WeaponFlightTest, ASamsSeekerOfferedAShipByTheWorldsPassLeavesItAndTakesA
     // The same seeker on an anti-ship missile takes the ship: the seeker does see it.
     Weapon& ssm = AddWeapon(id::kSsm, 722, at, 20.0);
     ssm.course = 0;
-    ssm.sensors.First()->capabilities |= sensing::TargetMask(ship);
-    ssm.sensors.First()->activeRD = -2200;
+    SeekerSees(ssm, ship);
     ssm.SwitchSeekerOn();
     EXPECT_TRUE(ssm.EngageCandidate(ship));
     EXPECT_EQ(ssm.targetId.Get(), ship.GetId());
