@@ -124,10 +124,7 @@ TEST_F(BetaLegs, BobComesAgainAndAnnOpensBetaFromTheSave)
     ann.Shot("beta_10_saved_games");
     ASSERT_TRUE(ann.Click("TwoPlayer", "Alpha001")) << ann.Shows("Alpha001");
     ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
-    ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
-    ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
-    ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
-    ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
+    ASSERT_TRUE(GiveSides(ann, {{"Ann", "Blue"}, {"Bob", "Red"}})) << ann.Shows("Bob : Red");
     EXPECT_TRUE(bob2.Has("Bob : Red")) << bob2.Shows("Bob : Red");
     ann.Shot("beta_11_sides_given");
 }

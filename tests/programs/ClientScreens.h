@@ -204,6 +204,17 @@ struct Player {
         }
         return false;
     }
+    /// Clicks the list row that holds `words` and waits until it is drawn chosen (framed); false when
+    /// it never changes (a click lost as the list is laid out again is tried again).
+    bool ChooseRow(const std::string& words)
+    {
+        Use();
+        std::vector<TextLine> lines;
+        screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
+        const auto [x, y] = ScreenDriver::Find(lines, words);
+        if (x < 0) return false;
+        return ClickChanging(x + 24, y, x - 12, y - 12, 200, 24);
+    }
     void Keys(const std::vector<std::string>& keys)
     {
         Use();
@@ -420,6 +431,34 @@ struct Battle {
 inline Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
 inline Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
 
+/// On the sides page, the controller gives each player his side: the player's row is chosen (drawn
+/// framed) before the side is clicked in the sides list, and a round that went astray (a row's click
+/// lost while the list was laid out again) is gone through again. True once every row reads so.
+inline bool GiveSides(Player& controller, const std::vector<std::pair<std::string, std::string>>& sides)
+{
+    constexpr int kSidesListLeft = 220;  // right of the players' list
+    for (int round = 0; round < 3; ++round) {
+        bool all = true;
+        for (const auto& [who, side] : sides) {
+            const std::string wanted = who + " : " + side;
+            if (controller.Has(wanted, 1s)) continue;
+            all = false;
+            controller.ChooseRow(who + " :");
+            controller.Use();
+            std::vector<TextLine> lines;
+            controller.screen->Text(controller.screen->Whole(), ScreenDriver::Has(side), &lines, 30s);
+            const auto [x, y] = ScreenDriver::Find(lines, side, 0, kSidesListLeft);
+            if (x < 0) return false;
+            controller.ClickAt(x + 24, y);
+            controller.Has(wanted, 10s);
+        }
+        if (all) return true;
+    }
+    for (const auto& [who, side] : sides)
+        if (!controller.Has(who + " : " + side, 1s)) return false;
+    return true;
+}
+
 /// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself
 /// and Red to Bob. The PNGs' names start with `prefix`.
 inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, const Battle& battle = SampleBattle())
@@ -456,10 +495,7 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
     ann.Shot(prefix + "6_sides");
 
     // Blue to Ann, Red to Bob.
-    ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
-    ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
-    ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
-    ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
+    ASSERT_TRUE(GiveSides(ann, {{"Ann", "Blue"}, {"Bob", "Red"}})) << ann.Shows("Bob : Red");
     EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
     ann.Shot(prefix + "7_sides_given");
     bob.Shot(prefix + "7_bob_sides");

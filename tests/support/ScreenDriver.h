@@ -37,20 +37,21 @@ public:
     {
         return [words](const std::string& t) { return t.find(words) == std::string::npos; };
     }
-    /// Where a word stands (its first letter's middle), searching lines from `fromY` down; x < 0 when absent.
-    static std::pair<int, int> Find(const std::vector<TextLine>& lines, const std::string& word, int fromY = 0)
+    /// Where a word stands (its first letter's middle), searching lines from `fromY` down and, on a line,
+    /// from column `fromX` right (a list beside another); x < 0 when absent.
+    static std::pair<int, int> Find(const std::vector<TextLine>& lines, const std::string& word, int fromY = 0, int fromX = 0)
     {
         for (const TextLine& l : lines) {
             if (l.y < fromY) continue;
             const std::string squeezed = Squeezed(l.text);
-            const auto at = squeezed.find(word);
-            if (at == std::string::npos) continue;
-            // The squeezed index back to the line's own text.
-            std::size_t raw = 0, seen = 0;
-            for (; raw < l.text.size() && seen < at; ++raw)
-                if (!(l.text[raw] == ' ' && raw > 0 && l.text[raw - 1] == ' ')) ++seen;
-            while (raw < l.text.size() && l.text[raw] == ' ') ++raw;
-            return {l.columns[raw] + 4, l.y + 8};
+            for (auto at = squeezed.find(word); at != std::string::npos; at = squeezed.find(word, at + 1)) {
+                // The squeezed index back to the line's own text.
+                std::size_t raw = 0, seen = 0;
+                for (; raw < l.text.size() && seen < at; ++raw)
+                    if (!(l.text[raw] == ' ' && raw > 0 && l.text[raw - 1] == ' ')) ++seen;
+                while (raw < l.text.size() && l.text[raw] == ' ') ++raw;
+                if (raw < l.columns.size() && l.columns[raw] >= fromX) return {l.columns[raw] + 4, l.y + 8};
+            }
         }
         return {-1, -1};
     }
