@@ -337,11 +337,13 @@ protected:
     }
     /// The game started on a saved game (the first leg's): the side is Blue's already, so no side choice; the
     /// map with the status bar and message log as they were saved.
-    void OpenSave(const std::string& name = "play1")
+    /// `more` goes on the command line before the file's name.
+    void OpenSave(const std::string& name = "play1", std::vector<std::string> more = {})
     {
         ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/" + name + ".SAV"))
             << "no saved game " << name << " in " << folder.Dir() << ": run the legs in order from the first";
-        Start({name + ".SAV"});
+        more.push_back(name + ".SAV");
+        Start(more);
         ASSERT_FALSE(HasFatalFailure());
         const std::string playing = driver->Screen([](const std::string& t) {
             return t.find("Done Loading Scenario.") != std::string::npos && t.find("Compression:") != std::string::npos;
@@ -395,7 +397,8 @@ protected:
             if (m[1] == kSteps[k]) return k;
         return -1;
     }
-    /// Keypad plus or minus on the main map (its title bar takes the keys) until the status bar shows the
+    /// Keypad plus or minus on the map whose title bar stands at `keysAt` (the main map's unless a leg
+    /// gives them to a zoom map) until the status bar shows the
     /// dial at `dial`; false when it does not come to it.
     bool SetDial(int dial)
     {
@@ -403,8 +406,12 @@ protected:
             const int now = Dial();
             if (now == dial) return true;
             if (now < 0) continue;
-            driver->Click(150, 35);
+            driver->Click(keysAt.first, keysAt.second);
             driver->Keys(std::vector<std::string>(static_cast<std::size_t>(std::abs(dial - now)), dial > now ? "KP_Add" : "KP_Subtract"));
+            // The bar shows the new dial a moment later: read again before it does and the keys go twice.
+            for (const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(3); Dial(std::chrono::milliseconds(300)) == now &&
+                                                                                              std::chrono::steady_clock::now() < by;) {
+            }
         }
         return Dial() == dial;
     }
@@ -413,7 +420,7 @@ protected:
     /// (true) or `limit` passes (false). The clock runs on.
     bool RunClockUntil(const std::function<bool()>& done, int dial, std::chrono::seconds limit)
     {
-        driver->Click(150, 35);
+        driver->Click(keysAt.first, keysAt.second);
         driver->Keys({"F12"});
         SetDial(dial);
         for (const auto deadline = std::chrono::steady_clock::now() + limit; !done();) {
@@ -430,6 +437,8 @@ protected:
     }
 
     LegsFolder folder;
+    /// Where the clock's keys go: a click on this title bar first (the main map's).
+    std::pair<int, int> keysAt{150, 35};
     /// The first leg makes the folder afresh; the last leaves none behind when it passes.
     std::string firstLeg = kFirstLeg, lastLeg = kLastLeg;
     /// The screen shots' folder under screens/.
