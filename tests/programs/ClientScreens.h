@@ -621,14 +621,18 @@ inline bool SelectTheNextOwnUnit(Player& p)
     return false;
 }
 /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
-/// under load does no harm).
+/// under load does no harm). A step is asked of the server only while the session's clock runs: each
+/// update of a stopped session (another player's clock not started yet) stops the player's own dial, and
+/// steps taken then move the dial alone; so a wait for the fast clock asks again.
 inline void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
 
 inline constexpr const char* kResults = "End of Scenario Evaluation";
 inline constexpr const char* kPlayOn = "like to continue playing";
 
 /// Plays on until the players' evaluations show: the question whether to go on once a side has met its
-/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost).
+/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost);
+/// while neither shows, the top compression is asked again (the steps asked while the session was still
+/// stopped never reached the server).
 inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono::seconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -651,6 +655,8 @@ inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono
                 // Clicked again only once it has had the time to close: a second click sent while it closes
                 // would land on the map.
                 p->screen->Screen(ScreenDriver::Lacks(kPlayOn), 10s);
+            } else {
+                AskTheTopCompression(*p);
             }
         }
     }
