@@ -315,7 +315,8 @@ struct Player {
         return false;
     }
     /// The first item of the game's pull-down `title` (its words do not always read back: it is
-    /// clicked where it stands). False when the bar has no such title.
+    /// clicked where it stands, once the pull-down has opened there). False when the bar has no such
+    /// title or its pull-down did not open.
     bool FirstMenuItem(const std::string& title)
     {
         Use();
@@ -323,7 +324,12 @@ struct Player {
         const std::vector<TextLine> bar = game.Lines(game.Bar(), ScreenDriver::Has(title));
         const auto [x, y] = ScreenDriver::Find(bar, title);
         if (x < 0) return false;
+        // Where the first item opens under the title: a click there before it has opened would land on
+        // what is under the bar.
+        const int left = x, top = 23, width = 80, height = 10;
+        const std::uint64_t closed = Look(left, top, width, height);
         game.Click(x + 4, 11);
+        if (!WaitFor([&] { return Look(left, top, width, height) != closed; }, 5s)) return false;
         game.Click(x + 24, 27, 600, 8);
         return true;
     }
