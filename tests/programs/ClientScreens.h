@@ -304,13 +304,14 @@ struct Player {
         return found;
     }
     /// A click at window coordinates that must change what the box shows (a button pressed, a point
-    /// drawn); tried again when it did not, as a click lost under load.
+    /// drawn); tried again when it did not, as a click lost under load. Only after ten seconds: a click
+    /// taken but slow to show, sent again, would undo a toggle or add a second point.
     bool ClickChanging(int x, int y, int left, int top, int width, int height, int attempts = 3)
     {
         const std::uint64_t before = Look(left, top, width, height);
         for (int attempt = 0; attempt < attempts; ++attempt) {
             ClickAt(x, y);
-            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 5s)) return true;
+            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 10s)) return true;
         }
         return false;
     }
@@ -613,8 +614,9 @@ inline void StartTheClock(Player& p)
     p.Keys({"F12"});
 }
 /// A spot of open sea gives the map the keys; Space selects the next own unit in view and boxes it (a
-/// key lost under load is given again). False when the map never changed. Until the clock runs nothing
-/// else moves on the map, so a change there is the key's.
+/// key lost under load is given again, after ten seconds: one taken but slow to show, given again, would
+/// select the unit after). False when the map never changed. Until the clock runs nothing else moves on
+/// the map, so a change there is the key's.
 inline bool SelectTheNextOwnUnit(Player& p)
 {
     using namespace mainmap;
@@ -622,7 +624,7 @@ inline bool SelectTheNextOwnUnit(Player& p)
     for (int attempt = 0; attempt < 3; ++attempt) {
         p.ClickAt(kSeaX, kSeaY);
         p.Keys({"space"});
-        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 5s)) return true;
+        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 10s)) return true;
     }
     return false;
 }
