@@ -190,17 +190,43 @@ struct Player {
     {
         return Shows(words, patience).find(words) != std::string::npos;
     }
-    /// Clicks the words and waits for `then`; a click lost under load is tried again.
+    /// Clicks the words and waits for `then`; a click lost under load is tried again. `then` empty: the
+    /// click is sent once and nothing waited for.
     bool Click(const std::string& words, const std::string& then, int attempts = 3)
     {
+        if (then.empty()) return ClickUntil(words, {}, "", 1);
+        return ClickUntil(words, ScreenDriver::Has(then), "\"" + then + "\"", attempts);
+    }
+    /// Clicks the words until they are gone (a button that closes its page or dialog).
+    bool ClickAway(const std::string& words, int attempts = 3)
+    {
+        return ClickUntil(words, ScreenDriver::Lacks(words), "\"" + words + "\" gone", attempts);
+    }
+    /// Clicks the words and waits until the whole window's text is `done` (`what` says so in a
+    /// failure). What the click is to bring about must not hold before it: such a wait would prove
+    /// nothing, and the test fails saying so. A click whose page did not follow within ten seconds is
+    /// tried again while its words still show; once they are gone it was taken, and the page is waited
+    /// for (a click sent again then would land on the next page).
+    bool ClickUntil(const std::string& words, const ScreenDriver::Want& done, const std::string& what, int attempts = 3)
+    {
         Use();
+        std::vector<TextLine> lines;
+        const std::string before = screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
+        if (done && done(before)) {
+            ADD_FAILURE() << name << ": the click on \"" << words << "\" waits for " << what
+                          << ", which holds before the click, so the wait would not show the click was taken. The screen: " << before;
+            return false;
+        }
         for (int attempt = 0; attempt < attempts; ++attempt) {
-            std::vector<TextLine> lines;
-            screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
             const auto [x, y] = ScreenDriver::Find(lines, words);
             if (x < 0) return false;
             screen->Click(x + 24, y, 600, 8);  // inside the word, clear of a list's left edge
-            if (screen->Text(screen->Whole(), ScreenDriver::Has(then), nullptr, 10s).find(then) != std::string::npos) return true;
+            if (!done) return true;
+            std::string now = screen->Text(screen->Whole(), done, nullptr, 10s);
+            if (done(now)) return true;
+            now = screen->Text(screen->Whole(), [&](const std::string& t) { return done(t) || t.find(words) == std::string::npos; }, &lines, 1s);
+            if (done(now)) return true;
+            if (now.find(words) == std::string::npos) return done(screen->Text(screen->Whole(), done, nullptr, 50s));
         }
         return false;
     }
@@ -424,12 +450,40 @@ struct KeptRun {
 };
 
 /// A battle set of the server's scenario folder: its name, a word of its description (shown when it
-/// is chosen) and the entry to choose.
+/// is chosen), the entry to choose and words of that scenario's description.
 struct Battle {
-    std::string set, word, scenario;
+    std::string set, word, scenario, about;
 };
-inline Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
-inline Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
+inline Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample", "carrier group"}; }
+inline Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer", "two players"}; }
+
+/// On the lobby's sessions page the player chooses the session: its row drawn chosen, then `member`
+/// read in the players-in-session list beside it (what shows there before the choice is another
+/// session's, or none). False when the member never shows there.
+inline bool ChooseSession(Player& p, const std::string& session, const std::string& member)
+{
+    constexpr int kMembersLeft = 434, kListsTop = 50;  // the players-in-session list, right of the sessions
+    p.ChooseRow(session);
+    p.Use();
+    return WaitFor([&] {
+        const ScreenDriver::Box members{kMembersLeft, kListsTop, 640 - kMembersLeft, 250};
+        return ScreenDriver::Find(p.screen->Lines(members, ScreenDriver::Has(member), 1s), member).first >= 0;
+    }, 10s);
+}
+/// The player chooses the session (`chosen` runs then, the first time) and joins it: true once the
+/// session's page shows `page`. The session list forgets its choice whenever a session's news rebuilds
+/// it, so a join that did not follow chooses the session again before Join is clicked again.
+inline bool JoinSession(Player& p, const std::string& session, const std::string& member, const std::string& page,
+                        const std::function<void()>& chosen = {})
+{
+    for (int round = 0; round < 3; ++round) {
+        const bool listed = ChooseSession(p, session, member);
+        if (round == 0 && chosen) chosen();
+        if (listed && p.Click("Join Session", page, 1)) return true;
+        if (p.Has(page, 1s)) return true;
+    }
+    return false;
+}
 
 /// On the sides page, the controller gives each player his side: the player's row is chosen (drawn
 /// framed) before the side is clicked in the sides list, and a round that went astray (a row's click
@@ -472,10 +526,8 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
     ann.Shot(prefix + "3_battlesets");
 
     // Bob joins it.
-    const bool chose = bob.Click("Alpha (Open)", "Ann");
-    bob.Shot(prefix + "4_bob_chooses");
-    ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
-    ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
+    ASSERT_TRUE(JoinSession(bob, "Alpha (Open)", "Ann", "Battlesets", [&] { bob.Shot(prefix + "4_bob_chooses"); }))
+        << bob.Shows("Battlesets");
     EXPECT_TRUE(bob.Has(battle.set));
     const std::string bobsPage = bob.Shows("Lobby");
     EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
@@ -484,8 +536,11 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
     // Ann's battleset and scenario: Bob's page follows with the same entry.
     ASSERT_TRUE(ann.Click(battle.set, battle.word)) << ann.Shows(battle.word);
     EXPECT_TRUE(bob.Has(battle.word)) << bob.Shows(battle.word);
-    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
-    ASSERT_TRUE(ann.Click(battle.scenario, "Select Scenario")) << ann.Shows("Select Scenario");
+    // The battle sets' list holds "Scenarios" too: the controller's Select Scenario button shows the page.
+    ASSERT_TRUE(ann.Click("Select Battleset", "Select Scenario")) << ann.Shows("Select Scenario");
+    EXPECT_TRUE(ann.Has("Scenarios")) << ann.Shows("Scenarios");
+    ASSERT_TRUE(ann.Click(battle.scenario, battle.about)) << ann.Shows(battle.about);
+    EXPECT_TRUE(bob.Has(battle.about)) << bob.Shows(battle.about);
     EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
     bob.Shot(prefix + "5_bob_follows");
     ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
@@ -535,8 +590,7 @@ inline void WaitForTheGame(const std::vector<Player*>& players)
 /// as a spectator.
 inline void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix)
 {
-    ASSERT_TRUE(cid.Click("Alpha (Open)", "Ann")) << cid.Shows("Alpha (Open)");
-    ASSERT_TRUE(cid.Click("Join Session", "Players")) << cid.Shows("Players");
+    ASSERT_TRUE(JoinSession(cid, "Alpha (Open)", "Ann", "Sides")) << cid.Shows("Sides");
     const std::string watcher = cid.name + " : SPECTATOR";
     EXPECT_TRUE(cid.Has(watcher)) << cid.Shows(watcher);
     EXPECT_TRUE(ann.Has(watcher)) << ann.Shows(watcher);
@@ -592,7 +646,11 @@ inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono
             } else if (shown.find(kPlayOn) != std::string::npos) {
                 p->Shot("play_on_" + p->name);
                 const auto [x, y] = ScreenDriver::Find(lines, "Yes");
-                if (x >= 0) p->screen->Click(x + 8, y, 600, 8);
+                if (x < 0) continue;
+                p->screen->Click(x + 8, y, 600, 8);
+                // Clicked again only once it has had the time to close: a second click sent while it closes
+                // would land on the map.
+                p->screen->Screen(ScreenDriver::Lacks(kPlayOn), 10s);
             }
         }
     }

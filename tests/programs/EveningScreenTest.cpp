@@ -86,7 +86,7 @@ TEST_F(EveningLegs, TheGameBegins)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
     if (HasFatalFailure()) return;
     ann->Shot("3_ann_map");
@@ -144,7 +144,7 @@ TEST_F(EveningLegs, AnnAttacksBobsDestroyer)
     EXPECT_TRUE(ann->ClickChanging(allX + 24, allY, allocatedX, allocatedY + 20, 280, 60));
     ann->Shot("4_ann_allocated");
     const std::size_t before = SessionLog().size();
-    for (int attempt = 0; attempt < 3 && ann->Has("Attack Dialog", 1s); ++attempt) ann->Click("Ok", "", 1);
+    EXPECT_TRUE(ann->ClickUntil("Ok", ScreenDriver::Lacks("Attack Dialog"), "the Attack Dialog gone")) << ann->Shows("Attack Dialog", 1s);
     EXPECT_FALSE(ann->Has("Attack Dialog", 2s)) << ann->Shows("Attack Dialog", 1s);
     ann->Shot("4_ann_ordered");
     // The server takes her order as hers (nothing of the session's refused).
