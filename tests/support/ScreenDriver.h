@@ -182,6 +182,15 @@ public:
         // The pointer off the words it opened, so they read whole.
         Park(parkX, parkY);
     }
+    /// A left click that ends the program or closes its window: the pointer is not parked after it (the
+    /// park reads the window, which may be gone).
+    void FinalClick(int x, int y)
+    {
+        MoveTo(x, y);
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        RunCommand({"xdotool", "mouseup", "1"});
+    }
     /// Two left clicks at window coordinates, released within the kit's double-click interval.
     void DoubleClick(int x, int y, int parkX = 620, int parkY = 300)
     {
