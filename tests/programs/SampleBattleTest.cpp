@@ -13,9 +13,13 @@ using namespace playthrough;
 using namespace std::chrono_literals;
 
 const char* const kHeard = "BlueHearsTheBoatInsideTheFirstHour";
-const char* const kLast = "TheBoatIsSunk";
+const char* const kLast = "TheEvaluationReadsMet";
 const char* const kAttacked = "battle2";
 const char* const kSunk = "battle3";
+const char* const kAfternoonSave = "battle4";
+// The game minute the passage's leg hands on at (13:45; the game starts at 11:00, the group reaches the box
+// in the afternoon).
+constexpr int kAfternoon = 13 * 60 + 45;
 const char* const kSeed = "-F42";
 // The saved games the legs hand on.
 const char* const kAfterHeard = "battle1";
@@ -315,6 +319,60 @@ TEST_F(SampleBattle, TheBoatIsSunk)
     StopClock();
     Shot("21-sunk");
     StopAndSave(kSunk, "22-save");
+}
+
+// The passage: on the sinking's save, the group on its own path for the Mona box (the path ends inside it),
+// the clock at the top dial (staff alerts answered: Green's boat works the approaches) to the afternoon;
+// saved there.
+TEST_F(SampleBattle, TheGroupSteamsForThePassage)
+{
+    OpenSave(kSunk, {kSeed});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunClockUntil([&] { return GameMinute() >= kAfternoon; }, 7, 90s)) << RunLog();
+    StopClock();
+    Shot("30-afternoon");
+    StopAndSave(kAfternoonSave, "31-save");
+}
+
+// "Met": on the afternoon's save, the clock at the top dial until the outcome window says Blue has achieved
+// its victory conditions (a ship an hour in the box, the boat sunk); No: the evaluation reads "Your side
+// has met its victory conditions." and its conditions "Condition met".
+TEST_F(SampleBattle, TheEvaluationReadsMet)
+{
+    OpenSave(kAfternoonSave, {kSeed});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string outcome;
+    std::vector<TextLine> outcomeLines;
+    const auto won = [&] {
+        outcome = driver->Text(driver->Whole(), ScreenDriver::Has("victory conditions"), &outcomeLines, 1s);
+        return outcome.find("victory conditions") != std::string::npos;
+    };
+    const bool ended = RunClockUntil(won, 7, 90s);
+    Shot("40-outcome");
+    ASSERT_TRUE(ended) << outcome << RunLog();
+    // "Your side has achieved its victory conditions. Would you like to continue playing?", wrapped.
+    EXPECT_NE(ScreenDriver::Squeezed(outcome).find("has achieved its"), std::string::npos) << outcome;
+    const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
+    ASSERT_GE(yx, 0) << outcome;
+    const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);
+    ASSERT_GT(nx, yx) << outcome;
+    driver->Click(nx, ny);
+    // The evaluation with the congratulations over it: Continue.
+    std::vector<TextLine> endLines;
+    const std::string over = driver->Text(driver->Whole(), ScreenDriver::Has("you have met the victory conditions"), &endLines, 20s);
+    EXPECT_NE(over.find("End of Scenario Evaluation"), std::string::npos) << over;
+    Shot("41-congratulations");
+    const auto [cx, cy] = ScreenDriver::Find(endLines, "Continue", ScreenDriver::Find(endLines, "you have met the victory").second);
+    ASSERT_GE(cx, 0) << over;
+    driver->Click(cx + 8, cy);
+    const std::string evaluation = driver->Text(driver->Whole(), [](const std::string& t) {
+        return t.find("End of Scenario Evaluation") != std::string::npos && t.find("Condition met") != std::string::npos;
+    }, &endLines, 20s);
+    EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
+    EXPECT_NE(evaluation.find("(all met)"), std::string::npos) << evaluation;
+    EXPECT_NE(evaluation.find("Condition met"), std::string::npos) << evaluation;
+    EXPECT_EQ(evaluation.find("Condition not met"), std::string::npos) << evaluation;
+    Shot("42-evaluation");
 }
 
 }  // namespace
