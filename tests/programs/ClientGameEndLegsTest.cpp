@@ -38,7 +38,7 @@ TEST_F(GameEndLegs, TheGameBegins)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
 }
 

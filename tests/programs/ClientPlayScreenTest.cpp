@@ -106,7 +106,7 @@ TEST_F(ClientPlayLegs, TheGameBegins)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
     if (HasFatalFailure()) return;
     ann->Shot("clock_10_ann_map");
@@ -155,7 +155,7 @@ TEST_F(ClientPlayLegs, AnnPlotsAPathAndBobOrdersHisBoatsSpeed)
         EXPECT_TRUE(bob.ClickChanging(x + 8, y, x - 24, y - 8, 90, 16));
     }
     bob.Shot("clock_13_bob_cruise");
-    for (int attempt = 0; attempt < 3 && bob.Has("Set Speed", 1s); ++attempt) bob.Click("Ok", "", 1);
+    EXPECT_TRUE(bob.ClickUntil("Ok", ScreenDriver::Lacks("Set Speed"), "the speed dialog gone")) << bob.Shows("Set Speed", 1s);
     EXPECT_FALSE(bob.Has("Set Speed", 2s)) << bob.Shows("Set Speed", 1s);
     Hand("ordered", LastUpdate(States(), "Alpha"));
 }

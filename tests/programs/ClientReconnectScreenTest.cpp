@@ -138,7 +138,7 @@ TEST_F(ReconnectLegs, TheGameBegins)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
     if (HasFatalFailure()) return;
     ann->Shot("10_ann_plays_blue");
@@ -221,7 +221,7 @@ TEST_F(ReconnectLegs, BobReconnectsOnceTheRelayIsRestored)
     bob.Shot("13_bob_reconnected");
     EXPECT_EQ(relay->Relayed(), 2);
     // The roster again: Alpha's players.
-    EXPECT_TRUE(bob.Click("Alpha (Closed)", "Ann")) << bob.Shows("Ann", 1s);
+    EXPECT_TRUE(ChooseSession(bob, "Alpha (Closed)", "Ann")) << bob.Shows("Ann", 1s);
     EXPECT_TRUE(bob.Has("Cid", 10s)) << bob.Shows("Cid", 1s);
     bob.Shot("14_bob_sees_alpha");
     const std::string dropped = "The connection to the server ended";

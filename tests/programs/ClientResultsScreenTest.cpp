@@ -70,7 +70,7 @@ TEST_F(BetaLegs, TheGameBegins)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
 }
 
@@ -117,10 +117,11 @@ TEST_F(BetaLegs, BobComesAgainAndAnnOpensBetaFromTheSave)
     ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
     ann.Keys({"shift+b", "e", "t", "a", "Return"});
     ASSERT_TRUE(ann.Has("Saved Games")) << ann.Shows("Saved Games");
-    ASSERT_TRUE(bob2.Click("Beta (Open)", "Ann")) << bob2.Shows("Beta (Open)");
-    ASSERT_TRUE(bob2.Click("Join Session", "Battlesets")) << bob2.Shows("Battlesets");
+    ASSERT_TRUE(JoinSession(bob2, "Beta (Open)", "Ann", "Battlesets")) << bob2.Shows("Battlesets");
     ASSERT_TRUE(ann.Click("Saved Games", "In-Progress")) << ann.Shows("In-Progress");
-    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
+    // The battle sets' list holds "Scenarios" too: the controller's Select Scenario button shows the page.
+    ASSERT_TRUE(ann.Click("Select Battleset", "Select Scenario")) << ann.Shows("Select Scenario");
+    EXPECT_TRUE(ann.Has("Scenarios")) << ann.Shows("Scenarios");
     ann.Shot("beta_10_saved_games");
     ASSERT_TRUE(ann.Click("TwoPlayer", "Alpha001")) << ann.Shows("Alpha001");
     ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
@@ -135,7 +136,7 @@ TEST_F(BetaLegs, BetaBeginsWithBobsUnitsWhereTheSaveHasThem)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
     if (HasFatalFailure()) return;
     bob->Shot("beta_12_bob_plays_red");

@@ -190,17 +190,43 @@ struct Player {
     {
         return Shows(words, patience).find(words) != std::string::npos;
     }
-    /// Clicks the words and waits for `then`; a click lost under load is tried again.
+    /// Clicks the words and waits for `then`; a click lost under load is tried again. `then` empty: the
+    /// click is sent once and nothing waited for.
     bool Click(const std::string& words, const std::string& then, int attempts = 3)
     {
+        if (then.empty()) return ClickUntil(words, {}, "", 1);
+        return ClickUntil(words, ScreenDriver::Has(then), "\"" + then + "\"", attempts);
+    }
+    /// Clicks the words until they are gone (a button that closes its page or dialog).
+    bool ClickAway(const std::string& words, int attempts = 3)
+    {
+        return ClickUntil(words, ScreenDriver::Lacks(words), "\"" + words + "\" gone", attempts);
+    }
+    /// Clicks the words and waits until the whole window's text is `done` (`what` says so in a
+    /// failure). What the click is to bring about must not hold before it: such a wait would prove
+    /// nothing, and the test fails saying so. A click whose page did not follow within ten seconds is
+    /// tried again while its words still show; once they are gone it was taken, and the page is waited
+    /// for (a click sent again then would land on the next page).
+    bool ClickUntil(const std::string& words, const ScreenDriver::Want& done, const std::string& what, int attempts = 3)
+    {
         Use();
+        std::vector<TextLine> lines;
+        const std::string before = screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
+        if (done && done(before)) {
+            ADD_FAILURE() << name << ": the click on \"" << words << "\" waits for " << what
+                          << ", which holds before the click, so the wait would not show the click was taken. The screen: " << before;
+            return false;
+        }
         for (int attempt = 0; attempt < attempts; ++attempt) {
-            std::vector<TextLine> lines;
-            screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
             const auto [x, y] = ScreenDriver::Find(lines, words);
             if (x < 0) return false;
             screen->Click(x + 24, y, 600, 8);  // inside the word, clear of a list's left edge
-            if (screen->Text(screen->Whole(), ScreenDriver::Has(then), nullptr, 10s).find(then) != std::string::npos) return true;
+            if (!done) return true;
+            std::string now = screen->Text(screen->Whole(), done, nullptr, 10s);
+            if (done(now)) return true;
+            now = screen->Text(screen->Whole(), [&](const std::string& t) { return done(t) || t.find(words) == std::string::npos; }, &lines, 1s);
+            if (done(now)) return true;
+            if (now.find(words) == std::string::npos) return done(screen->Text(screen->Whole(), done, nullptr, 50s));
         }
         return false;
     }
@@ -278,18 +304,20 @@ struct Player {
         return found;
     }
     /// A click at window coordinates that must change what the box shows (a button pressed, a point
-    /// drawn); tried again when it did not, as a click lost under load.
+    /// drawn); tried again when it did not, as a click lost under load. Only after ten seconds: a click
+    /// taken but slow to show, sent again, would undo a toggle or add a second point.
     bool ClickChanging(int x, int y, int left, int top, int width, int height, int attempts = 3)
     {
         const std::uint64_t before = Look(left, top, width, height);
         for (int attempt = 0; attempt < attempts; ++attempt) {
             ClickAt(x, y);
-            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 5s)) return true;
+            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 10s)) return true;
         }
         return false;
     }
     /// The first item of the game's pull-down `title` (its words do not always read back: it is
-    /// clicked where it stands). False when the bar has no such title.
+    /// clicked where it stands, once the pull-down has opened there). False when the bar has no such
+    /// title or its pull-down did not open.
     bool FirstMenuItem(const std::string& title)
     {
         Use();
@@ -297,7 +325,12 @@ struct Player {
         const std::vector<TextLine> bar = game.Lines(game.Bar(), ScreenDriver::Has(title));
         const auto [x, y] = ScreenDriver::Find(bar, title);
         if (x < 0) return false;
+        // Where the first item opens under the title: a click there before it has opened would land on
+        // what is under the bar.
+        const int left = x, top = 23, width = 80, height = 10;
+        const std::uint64_t closed = Look(left, top, width, height);
         game.Click(x + 4, 11);
+        if (!WaitFor([&] { return Look(left, top, width, height) != closed; }, 5s)) return false;
         game.Click(x + 24, 27, 600, 8);
         return true;
     }
@@ -424,12 +457,40 @@ struct KeptRun {
 };
 
 /// A battle set of the server's scenario folder: its name, a word of its description (shown when it
-/// is chosen) and the entry to choose.
+/// is chosen), the entry to choose and words of that scenario's description.
 struct Battle {
-    std::string set, word, scenario;
+    std::string set, word, scenario, about;
 };
-inline Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
-inline Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
+inline Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample", "carrier group"}; }
+inline Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer", "two players"}; }
+
+/// On the lobby's sessions page the player chooses the session: its row drawn chosen, then `member`
+/// read in the players-in-session list beside it (what shows there before the choice is another
+/// session's, or none). False when the member never shows there.
+inline bool ChooseSession(Player& p, const std::string& session, const std::string& member)
+{
+    constexpr int kMembersLeft = 434, kListsTop = 50;  // the players-in-session list, right of the sessions
+    p.ChooseRow(session);
+    p.Use();
+    return WaitFor([&] {
+        const ScreenDriver::Box members{kMembersLeft, kListsTop, 640 - kMembersLeft, 250};
+        return ScreenDriver::Find(p.screen->Lines(members, ScreenDriver::Has(member), 1s), member).first >= 0;
+    }, 10s);
+}
+/// The player chooses the session (`chosen` runs then, the first time) and joins it: true once the
+/// session's page shows `page`. The session list forgets its choice whenever a session's news rebuilds
+/// it, so a join that did not follow chooses the session again before Join is clicked again.
+inline bool JoinSession(Player& p, const std::string& session, const std::string& member, const std::string& page,
+                        const std::function<void()>& chosen = {})
+{
+    for (int round = 0; round < 3; ++round) {
+        const bool listed = ChooseSession(p, session, member);
+        if (round == 0 && chosen) chosen();
+        if (listed && p.Click("Join Session", page, 1)) return true;
+        if (p.Has(page, 1s)) return true;
+    }
+    return false;
+}
 
 /// On the sides page, the controller gives each player his side: the player's row is chosen (drawn
 /// framed) before the side is clicked in the sides list, and a round that went astray (a row's click
@@ -472,10 +533,8 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
     ann.Shot(prefix + "3_battlesets");
 
     // Bob joins it.
-    const bool chose = bob.Click("Alpha (Open)", "Ann");
-    bob.Shot(prefix + "4_bob_chooses");
-    ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
-    ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
+    ASSERT_TRUE(JoinSession(bob, "Alpha (Open)", "Ann", "Battlesets", [&] { bob.Shot(prefix + "4_bob_chooses"); }))
+        << bob.Shows("Battlesets");
     EXPECT_TRUE(bob.Has(battle.set));
     const std::string bobsPage = bob.Shows("Lobby");
     EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
@@ -484,8 +543,11 @@ inline void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix, con
     // Ann's battleset and scenario: Bob's page follows with the same entry.
     ASSERT_TRUE(ann.Click(battle.set, battle.word)) << ann.Shows(battle.word);
     EXPECT_TRUE(bob.Has(battle.word)) << bob.Shows(battle.word);
-    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
-    ASSERT_TRUE(ann.Click(battle.scenario, "Select Scenario")) << ann.Shows("Select Scenario");
+    // The battle sets' list holds "Scenarios" too: the controller's Select Scenario button shows the page.
+    ASSERT_TRUE(ann.Click("Select Battleset", "Select Scenario")) << ann.Shows("Select Scenario");
+    EXPECT_TRUE(ann.Has("Scenarios")) << ann.Shows("Scenarios");
+    ASSERT_TRUE(ann.Click(battle.scenario, battle.about)) << ann.Shows(battle.about);
+    EXPECT_TRUE(bob.Has(battle.about)) << bob.Shows(battle.about);
     EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
     bob.Shot(prefix + "5_bob_follows");
     ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
@@ -535,8 +597,7 @@ inline void WaitForTheGame(const std::vector<Player*>& players)
 /// as a spectator.
 inline void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix)
 {
-    ASSERT_TRUE(cid.Click("Alpha (Open)", "Ann")) << cid.Shows("Alpha (Open)");
-    ASSERT_TRUE(cid.Click("Join Session", "Players")) << cid.Shows("Players");
+    ASSERT_TRUE(JoinSession(cid, "Alpha (Open)", "Ann", "Sides")) << cid.Shows("Sides");
     const std::string watcher = cid.name + " : SPECTATOR";
     EXPECT_TRUE(cid.Has(watcher)) << cid.Shows(watcher);
     EXPECT_TRUE(ann.Has(watcher)) << ann.Shows(watcher);
@@ -553,8 +614,9 @@ inline void StartTheClock(Player& p)
     p.Keys({"F12"});
 }
 /// A spot of open sea gives the map the keys; Space selects the next own unit in view and boxes it (a
-/// key lost under load is given again). False when the map never changed. Until the clock runs nothing
-/// else moves on the map, so a change there is the key's.
+/// key lost under load is given again, after ten seconds: one taken but slow to show, given again, would
+/// select the unit after). False when the map never changed. Until the clock runs nothing else moves on
+/// the map, so a change there is the key's.
 inline bool SelectTheNextOwnUnit(Player& p)
 {
     using namespace mainmap;
@@ -562,19 +624,23 @@ inline bool SelectTheNextOwnUnit(Player& p)
     for (int attempt = 0; attempt < 3; ++attempt) {
         p.ClickAt(kSeaX, kSeaY);
         p.Keys({"space"});
-        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 5s)) return true;
+        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 10s)) return true;
     }
     return false;
 }
 /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
-/// under load does no harm).
+/// under load does no harm). A step is asked of the server only while the session's clock runs: each
+/// update of a stopped session (another player's clock not started yet) stops the player's own dial, and
+/// steps taken then move the dial alone; so a wait for the fast clock asks again.
 inline void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
 
 inline constexpr const char* kResults = "End of Scenario Evaluation";
 inline constexpr const char* kPlayOn = "like to continue playing";
 
 /// Plays on until the players' evaluations show: the question whether to go on once a side has met its
-/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost).
+/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost);
+/// while neither shows, the top compression is asked again (the steps asked while the session was still
+/// stopped never reached the server).
 inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono::seconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -592,7 +658,13 @@ inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono
             } else if (shown.find(kPlayOn) != std::string::npos) {
                 p->Shot("play_on_" + p->name);
                 const auto [x, y] = ScreenDriver::Find(lines, "Yes");
-                if (x >= 0) p->screen->Click(x + 8, y, 600, 8);
+                if (x < 0) continue;
+                p->screen->Click(x + 8, y, 600, 8);
+                // Clicked again only once it has had the time to close: a second click sent while it closes
+                // would land on the map.
+                p->screen->Screen(ScreenDriver::Lacks(kPlayOn), 10s);
+            } else {
+                AskTheTopCompression(*p);
             }
         }
     }

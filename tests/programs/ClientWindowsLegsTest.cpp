@@ -40,7 +40,7 @@ TEST_F(ClientWindowsLegs, AnnSeesTheMapAndTheChatWindow)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame({ann.get()});
     if (HasFatalFailure()) return;
     ann->Shot("10_ann_map_and_chat");

@@ -27,7 +27,7 @@ TEST_F(ClientWindowsScreenTest, AnnsSessionFromCreationToTheBeginningWhileBobFol
     if (HasFatalFailure()) return;
 
     // The game begins: both lobbies close.
-    ann.Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann.ClickAway("Begin Scenario")) << ann.Shows("Begin Scenario", 1s);
     for (Player* p : {&ann, &bob}) {
         p->Use();
         const std::string after = p->screen->Screen(ScreenDriver::Lacks("Players"), 60s);
@@ -38,7 +38,7 @@ TEST_F(ClientWindowsScreenTest, AnnsSessionFromCreationToTheBeginningWhileBobFol
 
     // Cid sees the session closed, and joining it does nothing.
     EXPECT_TRUE(cid.Has("Alpha (Closed)")) << cid.Shows("Alpha (Closed)");
-    ASSERT_TRUE(cid.Click("Alpha (Closed)", "Ann"));
+    ASSERT_TRUE(ChooseSession(cid, "Alpha (Closed)", "Ann")) << cid.Shows("Ann", 1s);
     cid.Click("Join Session", "Battlesets", 1);
     const std::string cids = cid.Shows("Lobby");
     EXPECT_NE(cids.find("Create Session"), std::string::npos) << cids;

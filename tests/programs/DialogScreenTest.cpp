@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "programs/LabelLog.h"
@@ -19,8 +20,8 @@
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
-#include "support/RunCommand.h"
 #include "support/SampleWorld.h"
+#include "support/ScreenDriver.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
 #include "uikit/XWindowReader.h"
@@ -28,20 +29,14 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-using Want = std::function<bool(const std::string&)>;
+using Want = ScreenDriver::Want;
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480, kBar = 22;
 constexpr auto kPatience = std::chrono::seconds(120);
 
-std::string Squeezed(const std::string& text) { return std::regex_replace(text, std::regex(" +"), " "); }
-Want Has(const std::string& words)
-{
-    return [words](const std::string& t) { return t.find(words) != std::string::npos; };
-}
-Want Lacks(const std::string& words)
-{
-    return [words](const std::string& t) { return t.find(words) == std::string::npos; };
-}
+std::string Squeezed(const std::string& text) { return ScreenDriver::Squeezed(text); }
+Want Has(const std::string& words) { return ScreenDriver::Has(words); }
+Want Lacks(const std::string& words) { return ScreenDriver::Lacks(words); }
 
 class DialogScreen : public WorldFixture {
 protected:
@@ -62,11 +57,12 @@ protected:
         ASSERT_TRUE(reader->Connected());
         window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
         ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-        id = std::to_string(window);
-        RunCommand({"xdotool", "windowfocus", "--sync", id});
+        driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight, kBar);
+        driver->Focus();
     }
     void TearDown() override
     {
+        driver.reset();
         game.reset();
         if (labels) {
             EXPECT_EQ(labels->Cut(), "") << "labels the game drew cut by their boxes";
@@ -78,63 +74,26 @@ protected:
     }
 
     /// The window's lines once `want` holds for their text (the last read when it never does).
-    std::vector<TextLine> Lines(const Want& want, std::chrono::seconds patience = kPatience)
-    {
-        std::vector<TextLine> read;
-        const auto deadline = Clock::now() + patience;
-        do {
-            read = reader->ReadText(window, 0, 0, kWidth, kHeight);
-            if (want(Squeezed(JoinedText(read)))) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        } while (Clock::now() < deadline);
-        return read;
-    }
-    std::string Screen(const Want& want, std::chrono::seconds patience = kPatience) { return Squeezed(JoinedText(Lines(want, patience))); }
+    std::vector<TextLine> Lines(const Want& want, std::chrono::seconds patience = kPatience) { return driver->Lines(driver->Whole(), want, patience); }
+    std::string Screen(const Want& want, std::chrono::seconds patience = kPatience) { return driver->Screen(want, patience); }
     /// Where a word stands (its first letter's middle), searching lines from `fromY` down; x < 0 when absent.
     static std::pair<int, int> Find(const std::vector<TextLine>& lines, const std::string& word, int fromY = 0)
     {
-        for (const TextLine& l : lines) {
-            if (l.y < fromY) continue;
-            const std::string squeezed = Squeezed(l.text);
-            const auto at = squeezed.find(word);
-            if (at == std::string::npos) continue;
-            // The squeezed index back to the line's own text.
-            std::size_t raw = 0, seen = 0;
-            for (; raw < l.text.size() && seen < at; ++raw)
-                if (!(l.text[raw] == ' ' && raw > 0 && l.text[raw - 1] == ' ')) ++seen;
-            while (raw < l.text.size() && l.text[raw] == ' ') ++raw;
-            return {l.columns[raw] + 4, l.y + 8};
-        }
-        return {-1, -1};
+        return ScreenDriver::Find(lines, word, fromY);
     }
-    void Keys(const std::vector<std::string>& keys)
-    {
-        for (const std::string& k : keys) {
-            RunCommand({"xdotool", "key", "--window", id, k});
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-    }
-    void Click(int x, int y)
-    {
-        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        // Held across a few of the program's mouse polls.
-        RunCommand({"xdotool", "mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        RunCommand({"xdotool", "mouseup", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        RunCommand({"xdotool", "mousemove", "--window", id, "620", "300"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    void Keys(const std::vector<std::string>& keys) { driver->Keys(keys); }
+    void Click(int x, int y) { driver->Click(x, y); }
     /// A bar title clicked until its pull-down shows `item` (a first click may be missed), then the item
-    /// clicked. False when the item never shows.
+    /// clicked. False when the item never shows. The pull-down is read in its own column, under the bar
+    /// and down from it (its first item stands level with the bar's lower edge).
     bool MenuItem(const std::string& title, const std::string& item)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto bar = Find(Lines(Has(title)), title);
+            const auto bar = Find(driver->Lines(driver->Bar(), Has(title)), title);
             if (bar.first < 0) return false;
             Click(bar.first, kBar / 2);
-            const std::vector<TextLine> lines = Lines(Has(item), std::chrono::seconds(10));
+            const ScreenDriver::Box column{bar.first - 12, 0, 240, kHeight};
+            const std::vector<TextLine> lines = driver->Lines(column, Has(item), std::chrono::seconds(10));
             const auto at = Find(lines, item, kBar / 2 + 2);
             if (at.first >= 0) {
                 Click(at.first + 8, at.second);
@@ -167,7 +126,7 @@ protected:
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;
     unsigned long window = 0;
-    std::string id;
+    std::unique_ptr<ScreenDriver> driver;
 };
 }  // namespace
 
@@ -210,8 +169,13 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     ASSERT_TRUE(MenuItem("View", "Rules of Engagement")) << Screen(Has(""));
     roe = Lines(Has("Automatically Engage Contacts"));
     ASSERT_NE(Squeezed(JoinedText(roe)).find("Automatically Engage Contacts"), std::string::npos) << JoinedText(roe);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_NE(BoxPixels(boxX, boxY), unticked) << "the saved rule set opens with the box ticked";
+    // The box read once two reads a moment apart agree (the dialog drawn whole).
+    std::string ticked = BoxPixels(boxX, boxY), before;
+    for (const auto by = Clock::now() + std::chrono::seconds(5); ticked != before && Clock::now() < by;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        before = std::exchange(ticked, BoxPixels(boxX, boxY));
+    }
+    EXPECT_NE(ticked, unticked) << "the saved rule set opens with the box ticked";
     EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-roe-saved"));
     const auto roeCancel = Find(roe, "Cancel", Find(roe, "Automatically Engage Contacts").second);
     ASSERT_GE(roeCancel.first, 0) << JoinedText(roe);
@@ -257,6 +221,6 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     exit = Lines(Has("Are you sure?"));
     const auto confirm = Find(exit, "Ok", Find(exit, "Are you sure?").second - 40);
     ASSERT_GE(confirm.first, 0) << JoinedText(exit);
-    Click(confirm.first + 4, confirm.second);
+    driver->FinalClick(confirm.first + 4, confirm.second);
     EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
 }

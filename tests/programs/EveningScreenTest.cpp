@@ -86,7 +86,7 @@ TEST_F(EveningLegs, TheGameBegins)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    ann->Click("Begin Scenario", "", 1);
+    ASSERT_TRUE(ann->ClickAway("Begin Scenario")) << ann->Shows("Begin Scenario", 1s);
     WaitForTheGame(Both());
     if (HasFatalFailure()) return;
     ann->Shot("3_ann_map");
@@ -109,7 +109,9 @@ TEST_F(EveningLegs, AnnAttacksBobsDestroyer)
     using namespace mainmap;
     // The diamond is the only mark of that red on her map; the click goes to its side away from her own
     // marks, so that the pick takes the contact, not her destroyer a few pixels off.
-    const auto diamond = ann->PixelsOf(kHostileMark, kLeft, kTop, kWidth, kHeight);
+    // Her sensors find his destroyer with the game's updates: the diamond is waited for.
+    std::vector<std::pair<int, int>> diamond;
+    WaitFor([&] { return !(diamond = ann->PixelsOf(kHostileMark, kLeft, kTop, kWidth, kHeight)).empty(); }, 30s);
     ASSERT_FALSE(diamond.empty()) << "no contact on Ann's map";
     int left = kLeft + kWidth, right = 0, top = kTop + kHeight, bottom = 0;
     for (const auto& [x, y] : diamond) {
@@ -144,7 +146,7 @@ TEST_F(EveningLegs, AnnAttacksBobsDestroyer)
     EXPECT_TRUE(ann->ClickChanging(allX + 24, allY, allocatedX, allocatedY + 20, 280, 60));
     ann->Shot("4_ann_allocated");
     const std::size_t before = SessionLog().size();
-    for (int attempt = 0; attempt < 3 && ann->Has("Attack Dialog", 1s); ++attempt) ann->Click("Ok", "", 1);
+    EXPECT_TRUE(ann->ClickUntil("Ok", ScreenDriver::Lacks("Attack Dialog"), "the Attack Dialog gone")) << ann->Shows("Attack Dialog", 1s);
     EXPECT_FALSE(ann->Has("Attack Dialog", 2s)) << ann->Shows("Attack Dialog", 1s);
     ann->Shot("4_ann_ordered");
     // The server takes her order as hers (nothing of the session's refused).

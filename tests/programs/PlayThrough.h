@@ -90,8 +90,9 @@ protected:
         ::dlclose(lib);
         server = std::make_unique<XvfbServer>();
     }
-    /// The program folder with its scenarios and the sample battle set: no staff boxes, the sample four
-    /// game hours long (at a minute a second the steps before the top compression have time to spare).
+    /// The program folder with its scenarios and the sample battle set: no staff boxes, the sample an hour
+    /// long (at a minute a second the steps before the top compression have time to spare; the leg that
+    /// plays it to its end waits for it at the top compression).
     virtual void WriteFolder()
     {
         programdata::IniKeys keys;
@@ -100,7 +101,7 @@ protected:
         std::string error;
         const std::string scenarios = folder.Dir() + "SCENARIO/";
         ASSERT_FALSE(
-            sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
+            sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 3600}).empty())
             << error;
         ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
         ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));

@@ -245,11 +245,14 @@ TEST_F(PlayThrough, TheSavedGamePlaysToItsEndAndTheProgramEnds)
     driver->Click(150, 35);
     driver->Keys({"KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
     driver->Screen([](const std::string& t) { return std::regex_search(t, std::regex("Compression: ?30 Minutes")) || t.find("victory conditions") != std::string::npos; });
+    // The outcome window, and a staff alert on the way, open in the middle of the screen: only that box
+    // is read while the game plays, and twice a second, so the reads leave the game the processor.
+    const ScreenDriver::Box middle{80, 120, 480, 240};
     std::vector<TextLine> outcomeLines;
     std::string outcome;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(6);
     while (std::chrono::steady_clock::now() < deadline && game->Running()) {
-        outcome = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &outcomeLines, std::chrono::seconds(20));
+        outcome = driver->Text(middle, ScreenDriver::Has("Continue"), &outcomeLines, std::chrono::seconds(0));
         if (outcome.find("victory conditions") != std::string::npos) break;
         // A staff alert on the way stops the clock's compression until it is answered.
         const auto [ax, ay] = ScreenDriver::Find(outcomeLines, "Continue");
@@ -257,6 +260,8 @@ TEST_F(PlayThrough, TheSavedGamePlaysToItsEndAndTheProgramEnds)
             driver->Click(ax, ay);
             driver->Click(150, 35);
             driver->Keys({"KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
         }
     }
     ASSERT_NE(outcome.find("victory conditions"), std::string::npos) << outcome << folder.Read("stderr.txt");
