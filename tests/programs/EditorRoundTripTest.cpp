@@ -105,6 +105,7 @@ protected:
         ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
         driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
         ScreenDriver& screen = *driver;
+        screen.UseClicksWhenRead();
         screen.Focus();
         ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
         const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
