@@ -139,6 +139,29 @@ void XWindowReader::SendDeleteWindow(unsigned long w)
     XFlush(D(m_display));
 }
 
+namespace {
+/// The image's pixels into `pixels` (width × height): read from its rows directly where they are 32-bit
+/// pixels with red, green and blue in the low three bytes (the test servers' depth 24), else pixel by pixel.
+void CopyImage(XImage* image, int width, int height, std::vector<Rgb>& pixels)
+{
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    for (int y = 0; y < height; ++y) {
+        Rgb* out = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        if (direct) {
+            const auto* row = reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
+            for (int x = 0; x < width; ++x) out[x] = {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                out[x] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+            }
+        }
+    }
+}
+}  // namespace
+
 bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
 {
     if (!Connected()) return false;
@@ -148,13 +171,22 @@ bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vecto
     if (!image) return false;
     width = a.width;
     height = a.height;
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = {
-                static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-        }
+    CopyImage(image, width, height, pixels);
+    XDestroyImage(image);
+    return true;
+}
+
+bool XWindowReader::CaptureBox(unsigned long w, int& left, int& top, int& width, int& height, std::vector<Rgb>& box)
+{
+    if (!Connected()) return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
+    left = std::max(0, left), top = std::max(0, top);
+    width = std::min(width, a.width - left), height = std::min(height, a.height - top);
+    if (width <= 0 || height <= 0) return false;
+    XImage* image = XGetImage(D(m_display), w, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    CopyImage(image, width, height, box);
     XDestroyImage(image);
     return true;
 }
@@ -172,91 +204,6 @@ bool XWindowReader::SaveScreenshot(unsigned long w, const std::string& name)
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     return WritePng(path, width, height, pixels);
-}
-
-namespace {
-/// The box of the window's pixels (clipped to the window); false when nothing is left of it.
-bool CaptureBox(XWindowReader& reader, unsigned long w, int& left, int& top, int& width, int& height, std::vector<Rgb>& box)
-{
-    int fullWidth = 0, fullHeight = 0;
-    std::vector<Rgb> pixels;
-    if (!reader.Capture(w, fullWidth, fullHeight, pixels)) return false;
-    left = std::max(0, left), top = std::max(0, top);
-    width = std::min(width, fullWidth - left), height = std::min(height, fullHeight - top);
-    if (width <= 0 || height <= 0) return false;
-    box.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::copy_n(pixels.begin() + (static_cast<std::ptrdiff_t>(top + y) * fullWidth + left), width,
-                    box.begin() + static_cast<std::ptrdiff_t>(y) * width);
-    return true;
-}
-
-void Shift(std::vector<TextLine>& lines, int left, int top)
-{
-    for (TextLine& line : lines) {
-        line.x += left, line.y += top;
-        for (int& x : line.columns) x += left;
-    }
-}
-}  // namespace
-
-std::vector<TextLine> XWindowReader::ReadText(unsigned long w, Rgb ink, int left, int top, int width, int height)
-{
-    std::vector<Rgb> box;
-    if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
-    std::vector<TextLine> lines = DecodeText(box, width, height, ink, ProgramGlyphs());
-    Shift(lines, left, top);
-    return lines;
-}
-
-std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top, int width, int height)
-{
-    std::vector<Rgb> box;
-    if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
-    // Each colour's pixel count and the rows it shows on, counted a run of like pixels at a time.
-    struct Seen {
-        int n = 0, top = 0, bottom = 0;
-    };
-    std::unordered_map<int, Seen> byColour;
-    for (int y = 0; y < height; ++y) {
-        const Rgb* row = box.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width;) {
-            const int colour = (row[x].r << 16) | (row[x].g << 8) | row[x].b;
-            int end = x + 1;
-            while (end < width && ((row[end].r << 16) | (row[end].g << 8) | row[end].b) == colour) ++end;
-            Seen& seen = byColour.try_emplace(colour, Seen{0, y, y}).first->second;
-            seen.n += end - x;
-            seen.bottom = y;
-            x = end;
-        }
-    }
-    std::vector<std::pair<int, Seen>> colours(byColour.begin(), byColour.end());
-    std::sort(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Every colour, the most common too: a menu's ink may be the map's background around it. An ink is
-    // read only on the band of rows where it (or a colour near enough to pass for it) shows, with a
-    // glyph's height either side: no glyph of it stands anywhere else, and the band reads as the box.
-    auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
-    std::vector<TextLine> lines;
-    std::vector<Rgb> band;
-    for (const auto& [colour, seen] : colours) {
-        if (seen.n < 8) continue;
-        const Rgb ink{colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF};
-        int first = seen.top, last = seen.bottom;
-        for (const auto& [other, where] : colours)
-            if (near(other >> 16, ink.r) && near((other >> 8) & 0xFF, ink.g) && near(other & 0xFF, ink.b)) {
-                first = std::min(first, where.top);
-                last = std::max(last, where.bottom);
-            }
-        const int from = std::max(0, first - 16), to = std::min(height, last + 17);
-        band.assign(box.begin() + static_cast<std::ptrdiff_t>(from) * width, box.begin() + static_cast<std::ptrdiff_t>(to) * width);
-        for (TextLine& line : DecodeText(band, width, to - from, ink, ProgramGlyphs())) {
-            line.y += from;
-            lines.push_back(std::move(line));
-        }
-    }
-    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    Shift(lines, left, top);
-    return lines;
 }
 
 namespace {
@@ -310,19 +257,42 @@ private:
     }
     Slot m_slots[kSlots];
 };
+
+
+/// DecodeText on rows of pixels in place (a band of a bigger picture, `width` a row).
+std::vector<TextLine> DecodeRows(const Rgb* pixels, int width, int height, Rgb ink, const GlyphKeys& byPattern);
 }  // namespace
 
 std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int height, Rgb ink, const unsigned char* glyphs)
 {
+    if (width < 8 || height < 16 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return {};
+    return DecodeRows(pixels.data(), width, height, ink, GlyphKeys(glyphs));
+}
+
+namespace {
+std::vector<TextLine> DecodeRows(const Rgb* pixels, int width, int height, Rgb ink, const GlyphKeys& byPattern)
+{
     std::vector<TextLine> lines;
-    if (width < 8 || height < 16 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return lines;
-    const GlyphKeys byPattern(glyphs);
+    if (width < 8 || height < 16) return lines;
     // Row bytes: bit 7 is the pixel at x, bit 0 the one at x + 7.
     auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
-    std::vector<unsigned char> ink8(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        ink8[i] = near(pixels[i].r, ink.r) && near(pixels[i].g, ink.g) && near(pixels[i].b, ink.b);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<unsigned char> ink8(count);
+    // The columns the ink shows in: row bytes, keys and glyphs are looked for only there (elsewhere a
+    // cell's rows are blank).
+    int inkLeft = width, inkRight = -1;
+    for (int y = 0; y < height; ++y) {
+        const Rgb* in = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        unsigned char* out = ink8.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            out[x] = near(in[x].r, ink.r) && near(in[x].g, ink.g) && near(in[x].b, ink.b);
+            if (out[x]) inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+        }
+    }
+    if (inkRight < 0) return lines;
     const int cols = width - 7;
+    // A row byte at x holds the pixels x to x + 7: those with ink from inkLeft - 7 to inkRight.
+    const int fromX = std::max(0, inkLeft - 7), toX = std::min(cols, inkRight + 1);
     std::vector<unsigned char> rowByte(static_cast<std::size_t>(height) * static_cast<std::size_t>(cols));
     // Rows with some ink: a cell top whose key rows have none holds no glyph.
     std::vector<int> inkedRows(static_cast<std::size_t>(height) + 1);
@@ -331,8 +301,8 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         unsigned char* out = rowByte.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols);
         unsigned v = 0;
         bool inked = false;
-        for (int k = 0; k < 7; ++k) v = (v << 1) | in[k];
-        for (int x = 0; x < cols; ++x) {
+        for (int k = 0; k < 7; ++k) v = (v << 1) | in[fromX + k];
+        for (int x = fromX; x < toX; ++x) {
             v = ((v << 1) | in[x + 7]) & 0xFF;
             out[x] = static_cast<unsigned char>(v);
             inked = inked || v;
@@ -346,7 +316,11 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         int from = 0, to = 0;  // the columns its letters and digits take (its glyphs' without any)
     };
     std::vector<Candidate> candidates;
-    std::vector<int> match(static_cast<std::size_t>(cols));
+    std::vector<int> match(static_cast<std::size_t>(cols), -1);
+    // Each column's key rows for the cell top of the last row read, slid a row down from one cell top
+    // to the next (a full read where rows were skipped).
+    std::vector<GlyphKeys::Key> keys(static_cast<std::size_t>(cols));
+    int keysFirst = -2;
     auto chain = [&](int x) {  // glyphs one after another from x, up to four
         int n = 0;
         for (; n < 4 && x + 8 * n < cols && match[static_cast<std::size_t>(x + 8 * n)] >= 0; ++n) {
@@ -357,8 +331,19 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         const int first = y0 + kFirstRow;
         if (inkedRows[static_cast<std::size_t>(first + kKeyRows)] == inkedRows[static_cast<std::size_t>(first)]) continue;
         const unsigned char* rows = rowByte.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(cols);
-        for (int x = 0; x < cols; ++x) {
-            const GlyphKeys::Key k = GlyphKeys::KeyOf(rows + x, static_cast<std::size_t>(cols));
+        if (keysFirst == first - 1) {
+            const unsigned char* next = rows + static_cast<std::size_t>(kKeyRows - 1) * static_cast<std::size_t>(cols);
+            for (int x = fromX; x < toX; ++x) {
+                GlyphKeys::Key& k = keys[static_cast<std::size_t>(x)];
+                k.high = k.high << 8 | (k.low >> (8 * (kKeyRows - 9)) & 0xFF);
+                k.low = (k.low << 8 | next[x]) & ((std::uint64_t{1} << (8 * (kKeyRows - 8))) - 1);
+            }
+        } else {
+            for (int x = fromX; x < toX; ++x) keys[static_cast<std::size_t>(x)] = GlyphKeys::KeyOf(rows + x, static_cast<std::size_t>(cols));
+        }
+        keysFirst = first;
+        for (int x = fromX; x < toX; ++x) {
+            const GlyphKeys::Key& k = keys[static_cast<std::size_t>(x)];
             match[static_cast<std::size_t>(x)] = k.high || k.low ? byPattern.Match(k.high, k.low) : -1;
         }
         TextLine line;
@@ -429,6 +414,75 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         lines.push_back(std::move(c.line));
     }
     std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y < b.y; });
+    return lines;
+}
+}  // namespace
+
+namespace {
+void Shift(std::vector<TextLine>& lines, int left, int top)
+{
+    for (TextLine& line : lines) {
+        line.x += left, line.y += top;
+        for (int& x : line.columns) x += left;
+    }
+}
+}  // namespace
+
+std::vector<TextLine> XWindowReader::ReadText(unsigned long w, Rgb ink, int left, int top, int width, int height)
+{
+    std::vector<Rgb> box;
+    if (!CaptureBox(w, left, top, width, height, box)) return {};
+    std::vector<TextLine> lines = DecodeText(box, width, height, ink, ProgramGlyphs());
+    Shift(lines, left, top);
+    return lines;
+}
+
+std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top, int width, int height)
+{
+    std::vector<Rgb> box;
+    if (!CaptureBox(w, left, top, width, height, box)) return {};
+    // Each colour's pixel count and the rows it shows on, counted a run of like pixels at a time.
+    struct Seen {
+        int n = 0, top = 0, bottom = 0;
+    };
+    std::unordered_map<int, Seen> byColour;
+    for (int y = 0; y < height; ++y) {
+        const Rgb* row = box.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width;) {
+            const int colour = (row[x].r << 16) | (row[x].g << 8) | row[x].b;
+            int end = x + 1;
+            while (end < width && ((row[end].r << 16) | (row[end].g << 8) | row[end].b) == colour) ++end;
+            Seen& seen = byColour.try_emplace(colour, Seen{0, y, y}).first->second;
+            seen.n += end - x;
+            seen.bottom = y;
+            x = end;
+        }
+    }
+    std::vector<std::pair<int, Seen>> colours(byColour.begin(), byColour.end());
+    std::sort(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Every colour, the most common too: a menu's ink may be the map's background around it. An ink is
+    // read only on the band of rows where it (or a colour near enough to pass for it) shows, with a
+    // glyph's height either side: no glyph of it stands anywhere else, and the band reads as the box.
+    auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
+    std::vector<TextLine> lines;
+    const GlyphKeys byPattern(ProgramGlyphs());
+    for (const auto& [colour, seen] : colours) {
+        if (seen.n < 8) continue;
+        const Rgb ink{colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF};
+        int first = seen.top, last = seen.bottom;
+        for (const auto& [other, where] : colours)
+            if (near(other >> 16, ink.r) && near((other >> 8) & 0xFF, ink.g) && near(other & 0xFF, ink.b)) {
+                first = std::min(first, where.top);
+                last = std::max(last, where.bottom);
+            }
+        const int from = std::max(0, first - 16), to = std::min(height, last + 17);
+        for (TextLine& line : DecodeRows(box.data() + static_cast<std::ptrdiff_t>(from) * width, width, to - from, ink, byPattern)) {
+            line.y += from;
+            lines.push_back(std::move(line));
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    Shift(lines, left, top);
     return lines;
 }
 

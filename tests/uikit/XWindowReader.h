@@ -55,6 +55,9 @@ public:
     bool WaitForColour(unsigned long window, int x, int y, Rgb want, Rgb& seen, std::chrono::milliseconds patience);
     /// The whole window's pixels, row by row (width × height); false when it cannot be read.
     bool Capture(unsigned long window, int& width, int& height, std::vector<Rgb>& pixels);
+    /// The box's pixels alone (clipped to the window, its corner and size set to what is left), row by
+    /// row; false when nothing is left of it or the window cannot be read.
+    bool CaptureBox(unsigned long window, int& left, int& top, int& width, int& height, std::vector<Rgb>& box);
     /// Writes the window as a PNG screenshot named `name`.png into the build's screens folder
     /// (ORVANEL_SCREENS_DIR, else build/<preset>/screens), for a person to look at; false with the reason on stderr.
     bool SaveScreenshot(unsigned long window, const std::string& name);
