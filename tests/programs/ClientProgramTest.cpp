@@ -559,12 +559,11 @@ TEST_F(ClientProgramTest, QuitWhileABigDatabaseLoadsStopsTheReadAndEndsTheClient
     ASSERT_NE(loading.find("Loading Database"), std::string::npos) << loading;
     const auto [x, y] = ScreenDriver::Find(lines, "Quit");
     ASSERT_GE(x, 0) << loading;
-    // Held across a few of the program's mouse polls; a click lost under load is given again while the
+    // Pressed once the program has read the pointer there (a press before that is taken where the pointer
+    // stood) and held across a few of its mouse polls; a click lost under load is given again while the
     // client is still up. The pointer stays: the window it would be parked on is gone.
-    const std::string id = std::to_string(window);
     for (int attempt = 0; attempt < 3 && run.Running(); ++attempt) {
-        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x + 4), std::to_string(y)});
-        std::this_thread::sleep_for(300ms);
+        screen.MoveTo(x + 4, y);
         RunCommand({"xdotool", "mousedown", "1"});
         std::this_thread::sleep_for(400ms);
         RunCommand({"xdotool", "mouseup", "1"});

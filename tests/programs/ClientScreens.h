@@ -304,18 +304,20 @@ struct Player {
         return found;
     }
     /// A click at window coordinates that must change what the box shows (a button pressed, a point
-    /// drawn); tried again when it did not, as a click lost under load.
+    /// drawn); tried again when it did not, as a click lost under load. Only after ten seconds: a click
+    /// taken but slow to show, sent again, would undo a toggle or add a second point.
     bool ClickChanging(int x, int y, int left, int top, int width, int height, int attempts = 3)
     {
         const std::uint64_t before = Look(left, top, width, height);
         for (int attempt = 0; attempt < attempts; ++attempt) {
             ClickAt(x, y);
-            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 5s)) return true;
+            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 10s)) return true;
         }
         return false;
     }
     /// The first item of the game's pull-down `title` (its words do not always read back: it is
-    /// clicked where it stands). False when the bar has no such title.
+    /// clicked where it stands, once the pull-down has opened there). False when the bar has no such
+    /// title or its pull-down did not open.
     bool FirstMenuItem(const std::string& title)
     {
         Use();
@@ -323,7 +325,12 @@ struct Player {
         const std::vector<TextLine> bar = game.Lines(game.Bar(), ScreenDriver::Has(title));
         const auto [x, y] = ScreenDriver::Find(bar, title);
         if (x < 0) return false;
+        // Where the first item opens under the title: a click there before it has opened would land on
+        // what is under the bar.
+        const int left = x, top = 23, width = 80, height = 10;
+        const std::uint64_t closed = Look(left, top, width, height);
         game.Click(x + 4, 11);
+        if (!WaitFor([&] { return Look(left, top, width, height) != closed; }, 5s)) return false;
         game.Click(x + 24, 27, 600, 8);
         return true;
     }
@@ -607,8 +614,9 @@ inline void StartTheClock(Player& p)
     p.Keys({"F12"});
 }
 /// A spot of open sea gives the map the keys; Space selects the next own unit in view and boxes it (a
-/// key lost under load is given again). False when the map never changed. Until the clock runs nothing
-/// else moves on the map, so a change there is the key's.
+/// key lost under load is given again, after ten seconds: one taken but slow to show, given again, would
+/// select the unit after). False when the map never changed. Until the clock runs nothing else moves on
+/// the map, so a change there is the key's.
 inline bool SelectTheNextOwnUnit(Player& p)
 {
     using namespace mainmap;
@@ -616,19 +624,23 @@ inline bool SelectTheNextOwnUnit(Player& p)
     for (int attempt = 0; attempt < 3; ++attempt) {
         p.ClickAt(kSeaX, kSeaY);
         p.Keys({"space"});
-        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 5s)) return true;
+        if (WaitFor([&] { return p.Look(kLeft, kTop, kWidth, kHeight) != before; }, 10s)) return true;
     }
     return false;
 }
 /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
-/// under load does no harm).
+/// under load does no harm). A step is asked of the server only while the session's clock runs: each
+/// update of a stopped session (another player's clock not started yet) stops the player's own dial, and
+/// steps taken then move the dial alone; so a wait for the fast clock asks again.
 inline void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
 
 inline constexpr const char* kResults = "End of Scenario Evaluation";
 inline constexpr const char* kPlayOn = "like to continue playing";
 
 /// Plays on until the players' evaluations show: the question whether to go on once a side has met its
-/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost).
+/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost);
+/// while neither shows, the top compression is asked again (the steps asked while the session was still
+/// stopped never reached the server).
 inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono::seconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -651,6 +663,8 @@ inline void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono
                 // Clicked again only once it has had the time to close: a second click sent while it closes
                 // would land on the map.
                 p->screen->Screen(ScreenDriver::Lacks(kPlayOn), 10s);
+            } else {
+                AskTheTopCompression(*p);
             }
         }
     }

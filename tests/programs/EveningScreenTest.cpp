@@ -109,7 +109,9 @@ TEST_F(EveningLegs, AnnAttacksBobsDestroyer)
     using namespace mainmap;
     // The diamond is the only mark of that red on her map; the click goes to its side away from her own
     // marks, so that the pick takes the contact, not her destroyer a few pixels off.
-    const auto diamond = ann->PixelsOf(kHostileMark, kLeft, kTop, kWidth, kHeight);
+    // Her sensors find his destroyer with the game's updates: the diamond is waited for.
+    std::vector<std::pair<int, int>> diamond;
+    WaitFor([&] { return !(diamond = ann->PixelsOf(kHostileMark, kLeft, kTop, kWidth, kHeight)).empty(); }, 30s);
     ASSERT_FALSE(diamond.empty()) << "no contact on Ann's map";
     int left = kLeft + kWidth, right = 0, top = kTop + kHeight, bottom = 0;
     for (const auto& [x, y] : diamond) {

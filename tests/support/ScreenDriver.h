@@ -206,14 +206,22 @@ public:
     }
     /// Clicks the bar title standing at x, then the whole window's text once its pull-down shows what
     /// `want` asks. A click whose pull-down does not show within ten seconds is tried again, three times
-    /// at most (the release build has missed a first click on a bar title after start-up).
+    /// at most (the release build has missed a first click on a bar title after start-up). When the
+    /// window shows what `want` asks before the click (the words elsewhere, or this pull-down open), only
+    /// a text changed since then shows the click taken.
     std::string OpenPullDown(int x, const Want& want, std::vector<TextLine>* lines = nullptr)
     {
+        const std::string before = Squeezed(JoinedText(m_reader.ReadText(m_window, 0, 0, m_width, m_height)));
+        bool changed = !want(before);
+        const Want opened = [&](const std::string& t) {
+            changed = changed || t != before;
+            return changed && want(t);
+        };
         std::string text;
         for (int attempt = 0; attempt < 3; ++attempt) {
             Click(x, m_bar / 2);
-            text = Text(Whole(), want, lines, std::chrono::seconds(10));
-            if (want(text)) break;
+            text = Text(Whole(), opened, lines, std::chrono::seconds(10));
+            if (changed && want(text)) break;
         }
         return text;
     }
