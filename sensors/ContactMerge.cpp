@@ -324,7 +324,9 @@ void Contact::Age(std::uint32_t now, std::uint8_t step)
     const std::uint32_t window = std::uint32_t{step} + 15;
     const bool tracked = now - lastTrackTime < window;
     if (tracked) {
-        std::erase_if(reporters, [&](const auto& e) { return now - e.second.time > window; });
+        // A reporter aged out is a change of the record as one added is: else a client's copy (and a
+        // recording's frames) keep it.
+        if (std::erase_if(reporters, [&](const auto& e) { return now - e.second.time > window; }) != 0) MarkWord(36);
     } else if (((category & 0x200C) || now - lastTrackTime > 60) && !(damageFlags & 0x18) && !(category & 0x17E0)) {
         // A known speed (of 0 too) stays known: only course, localisation and the special state go.
         const std::uint16_t lose = kCourseKnown | kLocalised | kSpecialState;

@@ -404,6 +404,39 @@ TEST_F(ContactTest, ChangeRecordsForwardThenBackward)
     EXPECT_EQ(HexBytes(redone.Data()), HexBytes(after.Data()));
 }
 
+// A reporter that ages out of a tracked contact goes from its change record too, as one added comes:
+// a copy that follows the records (a client's world, a replay) loses it when the record's world does.
+TEST_F(ContactTest, AReporterAgedOutLeavesTheChangeRecord)
+{
+    Contact c;
+    FillEveryField(c);
+    c.reporters.clear();
+    c.AddReporter(20, 615, 0x10);
+    c.AddReporter(2, 630, 0x10);
+    c.lastTrackTime = 630;
+    c.emitterTime = 640;
+    session->state = 0;
+    c.SetChangeTracking(MemberChangeTracker::kReplayChannel);
+    session->state = Session::kStateLoaded;
+    c.UpdateProjection();
+    const Contact::ReporterMap before = c.reporters;
+    c.Age(640, 0);  // a window of 15 s: 615 is out of it, 630 in it
+    ASSERT_EQ(c.reporters.size(), 1u);
+    ASSERT_EQ(c.reporters.count(2), 1u);
+    const Contact::ReporterMap after = c.reporters;
+    ByteWriter record;
+    c.Record(record);
+
+    ByteReader back(record.Data());
+    c.PlaybackChanges(back, false, ContactStreamContext::Current());
+    EXPECT_TRUE(back.ok()) << back.Error();
+    EXPECT_EQ(c.reporters, before);
+    ByteReader fwd(record.Data());
+    c.PlaybackChanges(fwd, true, ContactStreamContext::Current());
+    EXPECT_TRUE(fwd.ok()) << fwd.Error();
+    EXPECT_EQ(c.reporters, after);
+}
+
 TEST_F(ContactTest, StatusTexts)
 {
     const programdata::CompiledResources texts;  // the wording the game shows
