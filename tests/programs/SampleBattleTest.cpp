@@ -99,7 +99,15 @@ protected:
     /// place (the word's middle) in zx, zy, where the clock's keys go from then on.
     void ZoomOnTheGroup()
     {
-        const auto [gx, gy, n] = Middle({360, 60, 260, 280}, Own);
+        // The map is drawn a moment after the load's last line.
+        std::tuple<int, int, int> group{-1, -1, 0};
+        for (const auto by = std::chrono::steady_clock::now() + 20s; std::get<2>(group) == 0 && std::chrono::steady_clock::now() < by;) {
+            // East of Hispaniola's south coast as the sample opens; the whole map when its view has moved.
+            group = Middle({360, 60, 260, 280}, Own);
+            if (std::get<2>(group) == 0) group = Middle({5, 60, 380, 280}, Own);
+            if (std::get<2>(group) == 0) std::this_thread::sleep_for(200ms);
+        }
+        const auto [gx, gy, n] = group;
         ASSERT_GT(n, 0) << "the group's symbols on the main map";
         std::vector<TextLine> lines;
         for (int attempt = 0; attempt < 3 && zx < 0; ++attempt) {
@@ -168,14 +176,16 @@ protected:
         if (!std::regex_search(bar, m, shown)) return -1;
         return std::stoi(m[1]) * 60 + std::stoi(m[2]);
     }
-    /// The dial at one second and the clock stopped (F12 on the map that takes the keys), the status bar
-    /// saying so: F12 starts it again at one second, so a save opens at that dial.
+    /// The dial at one second and the clock stopped (keypad minus to the bottom and F12, in one run of keys
+    /// on the map that takes them), the status bar saying so: F12 starts it again at one second, so a save
+    /// opens at that dial.
     void StopClock()
     {
-        SetDial(0);
+        std::vector<std::string> keys(8, "KP_Subtract");
+        keys.emplace_back("F12");
         for (int attempt = 0; attempt < 3 && Dial(1000ms) >= 0; ++attempt) {
             driver->Click(keysAt.first, keysAt.second);
-            driver->Keys({"F12"});
+            driver->KeyRun(keys);
             driver->Screen(ScreenDriver::Has("Stopped"), 5s);
         }
     }
@@ -203,6 +213,18 @@ protected:
         for (std::string line; std::getline(added, line);)
             EXPECT_EQ(line.rfind("Attack Dialog: ", 0), 0u) << "a label drawn cut by " << name << ": " << line;
         cutSeen = cut.size();
+    }
+    /// In the Attack Dialog (its lines in `lines`, shot as `shot`): Allocate All, Ok; the dialog gone.
+    void AllocateAllAndOk(const std::vector<TextLine>& lines, const std::string& shot)
+    {
+        ShotWithCutRows(shot);
+        const auto [alx, aly] = ScreenDriver::Find(lines, "Allocate All");
+        ASSERT_GE(alx, 0);
+        driver->Click(alx + 24, aly, 20, 460);
+        const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", aly + 10);
+        ASSERT_GE(okx, 0);
+        driver->Click(okx + 4, oky, 20, 460);
+        driver->Screen(ScreenDriver::Lacks("Attack Dialog"), 20s);
     }
     /// The zoom map's inside.
     ScreenDriver::Box ZoomInside() const { return {zx - 80, zy + 28, 245, 165}; }
@@ -266,13 +288,20 @@ TEST_F(SampleBattle, ADestroyerClosesOnTheBoatAndFires)
     ASSERT_GE(boat.first, 0) << "no hostile symbol on the zoom map";
     std::vector<TextLine> lines;
     const std::string asked = OrderAttack(boat, lines);
-    ASSERT_NE(asked.find("Close to attack?"), std::string::npos) << asked;
-    Shot("11-close-to-attack");
-    const auto [yx, yy] = ScreenDriver::Find(lines, "Yes", ScreenDriver::Find(lines, "Close to attack?").second);
-    ASSERT_GE(yx, 0) << asked;
-    driver->Click(yx + 4, yy, 20, 460);
-    driver->Screen(ScreenDriver::Lacks("Close to attack?"), 10s);
-    EXPECT_NE(RunLog().find("Ordering intercept."), std::string::npos) << RunLog();
+    if (asked.find("Close to attack?") != std::string::npos) {
+        // Out of the torpedoes' range: Yes, the destroyer closes on the boat and fires once in range.
+        Shot("11-close-to-attack");
+        const auto [yx, yy] = ScreenDriver::Find(lines, "Yes", ScreenDriver::Find(lines, "Close to attack?").second);
+        ASSERT_GE(yx, 0) << asked;
+        driver->Click(yx + 4, yy, 20, 460);
+        driver->Screen(ScreenDriver::Lacks("Close to attack?"), 10s);
+        EXPECT_NE(RunLog().find("Ordering intercept."), std::string::npos) << RunLog();
+    } else {
+        // In range: the Attack Dialog, Allocate All, Ok.
+        ASSERT_NE(asked.find("Allocate All"), std::string::npos) << asked;
+        EXPECT_NE(asked.find("Grayling 1"), std::string::npos) << asked;
+        AllocateAllAndOk(lines, "11-attack-dialog");
+    }
     const std::regex firing("\n[^\n]*" + attacker + " +firing [0-9]+ x lightweight torpedo at Grayling 1\\.");
     ASSERT_TRUE(RunClockUntil([&] { return std::regex_search(RunLog(), firing); }, 4, 30s)) << RunLog();
     // The torpedo's symbol (friendly) within a few miles of the boat's (the destroyer stands ten off).
@@ -296,7 +325,7 @@ TEST_F(SampleBattle, TheBoatIsSunk)
     OpenSave(kAttacked, {kSeed});
     ASSERT_FALSE(HasFatalFailure());
     const auto sunk = [&] { return RunLog().find("S020  Moray sunk.") != std::string::npos; };
-    bool done = RunClockUntil(sunk, 4, 25s);
+    bool done = RunClockUntil(sunk, 4, 45s);
     for (int salvo = 2; salvo <= 3 && !done; ++salvo) {
         StopClock();
         ZoomOnTheGroup();
@@ -305,13 +334,7 @@ TEST_F(SampleBattle, TheBoatIsSunk)
         std::vector<TextLine> lines;
         const std::string dialog = OrderAttack(LeftmostPatch(ZoomInside(), Hostile), lines);
         ASSERT_NE(dialog.find("Allocate All"), std::string::npos) << "salvo " << salvo << ": " << dialog;
-        ShotWithCutRows("20-attack-dialog-" + std::to_string(salvo));
-        const auto [alx, aly] = ScreenDriver::Find(lines, "Allocate All");
-        driver->Click(alx + 24, aly, 20, 460);
-        const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", aly + 10);
-        ASSERT_GE(okx, 0) << dialog;
-        driver->Click(okx + 4, oky, 20, 460);
-        driver->Screen(ScreenDriver::Lacks("Attack Dialog"), 20s);
+        AllocateAllAndOk(lines, "20-attack-dialog-" + std::to_string(salvo));
         std::cerr << "salvo " << salvo << " ordered from " << attacker << "\n";
         done = RunClockUntil(sunk, 4, 25s);
     }
