@@ -308,6 +308,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     settings.keyboardLog = program.keyboardLog;
     settings.programFolder = program.programFolder;
     settings.mouseSpeed = Game().mouseSpeed;
+    settings.animations = ini.animations != 0;
     InterfaceStart start;
     if (GraphicsLibrary* library = ShellLibrary()) start = CreateDisplayAndDevices(*library, ShellInput(), settings);
     if (!start.mousePresent) {

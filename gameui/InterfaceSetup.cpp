@@ -10,6 +10,7 @@
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/OperationButton.h"
+#include "gameui/UnitAnimations.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/LabelCheck.h"
 #include "uikit/OrvanelDisplay.h"
@@ -73,6 +74,7 @@ InterfaceStart CreateDisplayAndDevices(GraphicsLibrary& library, InputSource& in
         return start;
     }
     start.displayReady = true;
+    AnimationsOn() = settings.animations;
     ui.labelWatch = LabelLogFromEnvironment();
     // The display set the program palette on the hardware when it was made.
     ui.eventManager = std::make_unique<UI_EVENT_MANAGER>(ui.display.get());

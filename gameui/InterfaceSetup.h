@@ -19,6 +19,7 @@ struct InterfaceSettings {
     bool keyboardLog = false;   ///< the "-k" switch
     std::string programFolder;  ///< ends with '/'; the keyboard log is written there
     int mouseSpeed = 2;         ///< "MouseSpeed", both axes
+    bool animations = true;     ///< "Animations": whether they play (the bar's V toggles it afterwards)
 };
 
 struct InterfaceStart {

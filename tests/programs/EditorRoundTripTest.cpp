@@ -84,7 +84,9 @@ protected:
         programdata::IniKeys keys;
         keys.videoWidth = kWidth;
         keys.videoHeight = kHeight;
-        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+        // The game's run on the saved lists is watched by nobody: without the launch and hit animations,
+        // which play in real time and hold its clock (seven of its fifteen seconds).
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nAnimations=off\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
         ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;

@@ -683,6 +683,25 @@ TEST_F(ScreenFrame, SchemeWindowsEndOnTheScreenAtTheKitsLeastSizeAndMinimizeAsSa
     EXPECT_TRUE(found);
 }
 
+// The ini's "Animations" reaches the display as it starts: off, none plays (a run nobody watches is not
+// held up by them); on by default, and each start begins from the setting, not from the last toggle.
+TEST_F(ScreenFrame, TheAnimationsSettingIsTheDisplaysFromItsStart)
+{
+    for (const bool on : {false, true}) {
+        DestroyInterface();
+        AnimationsOn() = !on;
+        InterfaceSettings settings;
+        settings.animations = on;
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, settings).displayReady);
+        windows = InterfaceWindowManager();
+        EXPECT_EQ(AnimationsOn(), on);
+    }
+    DestroyInterface();
+    AnimationsOn() = false;
+    Start(640, 480);
+    EXPECT_TRUE(AnimationsOn());
+}
+
 TEST_F(ScreenFrame, PlainKeysReachTheBarThroughAMapNotThroughTheLog)
 {
     const bool before = AnimationsOn();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,51 @@ TEST_P(ScreenDisplay, FilledRegionsAndTextShowTheirPaletteColours)
     ExpectShows(8, 8 + 13, kText);  // the hot key's underline
     ExpectShows(15, 8 + 13, kText);
     ExpectShows(16, 8 + 12, kRed);  // "ile" has no pixel on the cell's bottom row
+}
+
+// The reader's whole-window pixels are what Xlib's own pixel call reads, point by point; a box reads the
+// words the whole window shows in it, at the same places.
+TEST_P(ScreenDisplay, TheReaderReadsABoxAsTheWholeWindowShowsIt)
+{
+    const int w = display->columns, h = display->lines;
+    display->DefineRegion(10, 0, 0, w - 1, h - 1);
+    const UI_PALETTE red{1, kRed, kRed, 15, 1, kRed, kRed};
+    display->DrawRectangle(10, w / 3, h / 3, w - 1, h - 1, &red, 0, true);
+    const UI_PALETTE text{1, kText, kRed, 15, 1, kText, kRed};
+    const UI_PALETTE sky{1, kSky, kBackground, 15, 1, kSky, kBackground};
+    display->DrawText(10, 40, 24, "Fuel Storage Edit", &sky, -1, true);
+    display->DrawText(10, w / 3 + 16, h / 3 + 40, "Capacity 900", &text, -1, true);
+    RefreshScreen();
+    ExpectShows(w / 3 + 1, h / 3 + 1, kRed);
+
+    int width = 0, height = 0;
+    std::vector<Rgb> all;
+    ASSERT_TRUE(reader.Capture(window, width, height, all));
+    ASSERT_EQ(width, w);
+    ASSERT_EQ(height, h);
+    for (int y = 0; y < h; y += 7)
+        for (int x = (y * 13) % 11; x < w; x += 11) {
+            Rgb one{};
+            ASSERT_TRUE(reader.Pixel(window, x, y, one));
+            const Rgb& got = all[static_cast<std::size_t>(y) * w + x];
+            ASSERT_TRUE(got.r == one.r && got.g == one.g && got.b == one.b) << x << "," << y;
+        }
+
+    const std::vector<TextLine> whole = reader.ReadText(window, 0, 0, w, h);
+    ASSERT_NE(JoinedText(whole).find("Capacity 900"), std::string::npos) << JoinedText(whole);
+    ASSERT_NE(JoinedText(whole).find("Fuel Storage Edit"), std::string::npos) << JoinedText(whole);
+    // A box round the lower text, and one that runs past the window's corner (cut to the window).
+    for (const auto& [left, top, bw, bh] : {std::tuple{w / 3, h / 3, w, h}, std::tuple{w / 3 + 8, h / 3 + 30, 160, 40}}) {
+        std::string inBox;
+        for (const TextLine& l : whole)
+            if (l.x >= left && l.y >= top && l.x + 8 * static_cast<int>(l.text.size()) <= left + bw && l.y + 16 <= top + bh)
+                inBox += std::to_string(l.x) + "," + std::to_string(l.y) + " " + l.text + "\n";
+        std::string read;
+        for (const TextLine& l : reader.ReadText(window, left, top, bw, bh))
+            read += std::to_string(l.x) + "," + std::to_string(l.y) + " " + l.text + "\n";
+        EXPECT_EQ(read, inBox);
+        EXPECT_NE(read.find("Capacity 900"), std::string::npos) << read;
+    }
 }
 
 TEST_P(ScreenDisplay, TheCloseButtonSetsThePendingClose)

@@ -139,22 +139,57 @@ void XWindowReader::SendDeleteWindow(unsigned long w)
     XFlush(D(m_display));
 }
 
+namespace {
+/// The image's pixels as Rgb, row by row. The screen tests' servers keep 32-bit pixels with 8-bit
+/// channels in the low three bytes: those are read straight from the image's rows (a pixel a call costs
+/// more than the rest of a read put together); any other layout goes through Xlib's own pixel call.
+void ToRgb(XImage* image, int width, int height, std::vector<Rgb>& pixels)
+{
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF && image->bytes_per_line >= 4 * width;
+    for (int y = 0; y < height; ++y) {
+        Rgb* out = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        if (direct) {
+            const auto* in = reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < width; ++x, in += 4) out[x] = {in[2], in[1], in[0]};
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            out[x] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+        }
+    }
+}
+}  // namespace
+
 bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
 {
     if (!Connected()) return false;
     XWindowAttributes a{};
     if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
-    XImage* image = XGetImage(D(m_display), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    if (!image) return false;
+    if (!Grab(w, 0, 0, a.width, a.height, pixels)) return false;
     width = a.width;
     height = a.height;
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = {
-                static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-        }
+    return true;
+}
+
+bool XWindowReader::CaptureBox(unsigned long w, int& left, int& top, int& width, int& height, std::vector<Rgb>& pixels)
+{
+    if (!Connected()) return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
+    left = std::max(0, left), top = std::max(0, top);
+    width = std::min(width, a.width - left), height = std::min(height, a.height - top);
+    if (width <= 0 || height <= 0) return false;
+    return Grab(w, left, top, width, height, pixels);
+}
+
+bool XWindowReader::Grab(unsigned long w, int left, int top, int width, int height, std::vector<Rgb>& pixels)
+{
+    XImage* image = XGetImage(D(m_display), w, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    ToRgb(image, width, height, pixels);
     XDestroyImage(image);
     return true;
 }
@@ -175,22 +210,6 @@ bool XWindowReader::SaveScreenshot(unsigned long w, const std::string& name)
 }
 
 namespace {
-/// The box of the window's pixels (clipped to the window); false when nothing is left of it.
-bool CaptureBox(XWindowReader& reader, unsigned long w, int& left, int& top, int& width, int& height, std::vector<Rgb>& box)
-{
-    int fullWidth = 0, fullHeight = 0;
-    std::vector<Rgb> pixels;
-    if (!reader.Capture(w, fullWidth, fullHeight, pixels)) return false;
-    left = std::max(0, left), top = std::max(0, top);
-    width = std::min(width, fullWidth - left), height = std::min(height, fullHeight - top);
-    if (width <= 0 || height <= 0) return false;
-    box.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::copy_n(pixels.begin() + (static_cast<std::ptrdiff_t>(top + y) * fullWidth + left), width,
-                    box.begin() + static_cast<std::ptrdiff_t>(y) * width);
-    return true;
-}
-
 void Shift(std::vector<TextLine>& lines, int left, int top)
 {
     for (TextLine& line : lines) {
@@ -202,8 +221,8 @@ void Shift(std::vector<TextLine>& lines, int left, int top)
 
 std::vector<TextLine> XWindowReader::ReadText(unsigned long w, Rgb ink, int left, int top, int width, int height)
 {
-    std::vector<Rgb> box;
-    if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
+    std::vector<Rgb>& box = m_box;
+    if (!CaptureBox(w, left, top, width, height, box)) return {};
     std::vector<TextLine> lines = DecodeText(box, width, height, ink, ProgramGlyphs());
     Shift(lines, left, top);
     return lines;
@@ -211,8 +230,8 @@ std::vector<TextLine> XWindowReader::ReadText(unsigned long w, Rgb ink, int left
 
 std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top, int width, int height)
 {
-    std::vector<Rgb> box;
-    if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
+    std::vector<Rgb>& box = m_box;
+    if (!CaptureBox(w, left, top, width, height, box)) return {};
     // Each colour's pixel count and the rows it shows on, counted a run of like pixels at a time.
     struct Seen {
         int n = 0, top = 0, bottom = 0;

@@ -69,6 +69,11 @@ public:
 
 private:
     unsigned long Search(unsigned long window, const std::string& title, int width, int height);
+    /// The box's pixels (window coordinates, clipped to the window: the box is changed to what is left);
+    /// false when nothing is left of it or it cannot be read.
+    bool CaptureBox(unsigned long window, int& left, int& top, int& width, int& height, std::vector<Rgb>& pixels);
+    bool Grab(unsigned long window, int left, int top, int width, int height, std::vector<Rgb>& pixels);
     void* m_display;
+    std::vector<Rgb> m_box;  // the last box read: kept, so a read does not fault in fresh pages
     bool m_lost = false;  // set by Xlib's handler of the broken connection
 };
