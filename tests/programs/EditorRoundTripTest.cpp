@@ -105,6 +105,7 @@ protected:
         ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
         driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight);
         ScreenDriver& screen = *driver;
+        screen.UseClicksWhenRead();
         screen.Focus();
         ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
         const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
@@ -576,7 +577,17 @@ TEST_F(EditorRoundTrip, GivesTheDestroyerASonarAndTakesItsTorpedoTubes)
         ASSERT_GT(cell, 0);
         const auto [tx, ty] = FindIn(lines, "Triple torpedo tubes", 0, 36 * cell);
         ASSERT_GE(tx, 0);
-        screen.DoubleClick(tx, ty);
+        // A double click lost under load is given again: the tubes leave the current list once taken.
+        bool taken = false;
+        for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+            screen.DoubleClick(tx, ty);
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+                 !taken && std::chrono::steady_clock::now() < until;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(250)))
+                taken = FindIn(screen.Lines(screen.Whole(), ScreenDriver::Lacks("Triple torpedo tubes"), std::chrono::seconds(0)),
+                               "Triple torpedo tubes", 0, 36 * cell).first < 0;
+        }
+        ASSERT_TRUE(taken) << "the torpedo tubes stay in the current list";
         // The category button, on the row of the other category buttons (not "Sensor Armor").
         const auto [mx, my] = ScreenDriver::Find(lines, "Magazine");
         ASSERT_GE(mx, 0);

@@ -34,12 +34,14 @@ bool CopyWorldFiles(const std::string& folder)
     return !ec;
 }
 
-/// Fight.SCN, four game hours: the victory scenario's fight (Halyard's gun against Corvina a minute in)
-/// with no victory conditions yet, as a scenario stands before the editor gives it some.
+/// Fight.SCN, two game hours: the victory scenario's fight (Halyard's gun against Corvina a minute in,
+/// a shot a minute: she sinks an hour and a quarter in) with no victory conditions yet, as a scenario
+/// stands before the editor gives it some. The game's run keeps to the top compression's pace, a real
+/// second for half an hour.
 bool WriteFightScenario(const std::string& scenarioFolder)
 {
     std::string error;
-    const std::string path = sample::WriteVictoryScenario(scenarioFolder, sample::DefaultMapDataFolder(), error, {"Fight", 4 * 3600});
+    const std::string path = sample::WriteVictoryScenario(scenarioFolder, sample::DefaultMapDataFolder(), error, {"Fight", 2 * 3600});
     if (path.empty()) return false;
     annexdata::FillFixtureAnnexes();
     annexdata::AddSampleFixtureRecords();
@@ -219,7 +221,7 @@ TEST_F(ScenarioEditorUnitJourney, ARedSubmarineFromTheDatabaseTakesAPathOnceRedI
 }
 
 // Leg 4, in two: a condition for one side, saved, and the game's automatic run of it with the
-// after-action log on, which plays the four hours: Halyard's gun sinks Corvina.
+// after-action log on, which plays the two hours: Halyard's gun sinks Corvina.
 class ScenarioEditorVictoryJourney : public ScenarioEditorJourney {
 protected:
     /// The editor on Fight.SCN.

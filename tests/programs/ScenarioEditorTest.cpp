@@ -17,7 +17,8 @@ TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlay
 {
     ASSERT_TRUE(WriteEditorFolder());
     std::string error;
-    const std::string victory = sample::WriteVictoryScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+    // An hour long: the game's run of it keeps to the top compression's pace.
+    const std::string victory = sample::WriteVictoryScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error, {"Victory", 3600});
     ASSERT_FALSE(victory.empty()) << error;
     const unsigned long window = StartEditor({"-T", "Victory.scn"});
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");

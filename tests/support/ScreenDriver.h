@@ -173,6 +173,10 @@ public:
     /// A left click at window coordinates, then the pointer moved off to (parkX, parkY).
     void Click(int x, int y, int parkX = 620, int parkY = 300)
     {
+        if (m_clicksWhenRead) {
+            ClickWhenRead(x, y, parkX, parkY);
+            return;
+        }
         MoveTo(x, y);
         // Held across a few of the program's mouse polls: a press and release within one would be missed.
         RunCommand({"xdotool", "mousedown", "1"});
@@ -182,6 +186,26 @@ public:
         // The pointer off the words it opened, so they read whole.
         Park(parkX, parkY);
     }
+    /// A left click at window coordinates that takes as long as the program needs to read it, not a fixed
+    /// hold: pressed and let go at once (the program keeps a press it saw go by), then the pointer moved a
+    /// pixel aside and back, each move waited for until the program has drawn the pointer there. The
+    /// program reads the buttons and the pointer's place in one poll, the press in one and the release in
+    /// a later one: two moves seen are two polls after both, so both were read at the click's place. The
+    /// kit takes a release within its double-click interval of the last one for a double click (on
+    /// whatever button it lands): a click follows the last by that interval at least. Then parked.
+    void ClickWhenRead(int x, int y, int parkX = 620, int parkY = 300)
+    {
+        MoveTo(x, y);
+        std::this_thread::sleep_until(m_lastRelease + kDoubleClickInterval);
+        RunCommand({"xdotool", "mousedown", "1"});
+        RunCommand({"xdotool", "mouseup", "1"});
+        m_lastRelease = Clock::now();
+        MoveTo(x + 1, y);
+        MoveTo(x, y);
+        Park(parkX, parkY);
+    }
+    /// From here on Click is ClickWhenRead.
+    void UseClicksWhenRead() { m_clicksWhenRead = true; }
     /// A left click that ends the program or closes its window: the pointer is not parked after it (the
     /// park reads the window, which may be gone).
     void FinalClick(int x, int y)
@@ -300,6 +324,9 @@ private:
     int m_width, m_height, m_bar;
     int m_pointerX = -1, m_pointerY = -1;  // where it was last sent
     bool m_pointerUnseen = false;          // the program showed no pointer where it was sent
+    bool m_clicksWhenRead = false;
+    static constexpr auto kDoubleClickInterval = std::chrono::milliseconds(550);  // the kit's half second, and some
+    Clock::time_point m_lastRelease{};
     std::vector<Rgb> m_capture;  // the window's last read
     int m_captureWidth = 0, m_captureHeight = 0;
 };

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <png.h>
 
@@ -65,6 +68,7 @@ XWindowReader::XWindowReader() : m_display(XOpenDisplay(nullptr))
 XWindowReader::~XWindowReader()
 {
     if (!m_display) return;
+    Unshare();
     // A lost display's connection is freed all the same (its calls no longer reach a server).
     XCloseDisplay(D(m_display));
     std::lock_guard guard(g_readersLock);
@@ -163,15 +167,30 @@ void ToRgb(XImage* image, int width, int height, std::vector<Rgb>& pixels)
 }
 }  // namespace
 
+// A segment of memory shared with the X server, which copies a window's pixels straight into it: a read
+// no longer comes through the socket into a buffer allocated (and faulted in) for it. Made when first
+// needed, as large as the largest read so far; a server that cannot share (another host) is read through
+// the socket.
+struct XWindowReader::SharedImage {
+    XShmSegmentInfo info{};
+    std::size_t size = 0;
+    bool attached = false;
+};
+
+namespace {
+bool g_refused = false;
+int NoteRefusal(::Display*, XErrorEvent*)
+{
+    g_refused = true;
+    return 0;
+}
+}  // namespace
+
 bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
 {
-    if (!Connected()) return false;
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
-    if (!Grab(w, 0, 0, a.width, a.height, pixels)) return false;
-    width = a.width;
-    height = a.height;
-    return true;
+    int left = 0, top = 0;
+    width = height = 1 << 20;
+    return CaptureBox(w, left, top, width, height, pixels);
 }
 
 bool XWindowReader::CaptureBox(unsigned long w, int& left, int& top, int& width, int& height, std::vector<Rgb>& pixels)
@@ -182,16 +201,77 @@ bool XWindowReader::CaptureBox(unsigned long w, int& left, int& top, int& width,
     left = std::max(0, left), top = std::max(0, top);
     width = std::min(width, a.width - left), height = std::min(height, a.height - top);
     if (width <= 0 || height <= 0) return false;
-    return Grab(w, left, top, width, height, pixels);
-}
-
-bool XWindowReader::Grab(unsigned long w, int left, int top, int width, int height, std::vector<Rgb>& pixels)
-{
+    if (a.map_state == IsViewable && Share(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 4)) {
+        XImage* image = XShmCreateImage(D(m_display), a.visual, static_cast<unsigned>(a.depth), ZPixmap, m_shared->info.shmaddr,
+                                        &m_shared->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (image && static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height) <= m_shared->size) {
+            const bool read = XShmGetImage(D(m_display), w, image, left, top, AllPlanes);
+            if (read) ToRgb(image, width, height, pixels);
+            image->data = nullptr;  // the segment's, not the image's
+            XDestroyImage(image);
+            if (read) return true;
+        } else if (image) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+    }
     XImage* image = XGetImage(D(m_display), w, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return false;
     ToRgb(image, width, height, pixels);
     XDestroyImage(image);
     return true;
+}
+
+bool XWindowReader::Share(std::size_t size)
+{
+    if (m_shareRefused) return false;
+    if (m_shared && m_shared->size >= size) return true;
+    Unshare();
+    if (!XShmQueryExtension(D(m_display))) {
+        m_shareRefused = true;
+        return false;
+    }
+    auto shared = std::make_unique<SharedImage>();
+    shared->info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shared->info.shmid < 0) {
+        m_shareRefused = true;
+        return false;
+    }
+    void* at = shmat(shared->info.shmid, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+        shmctl(shared->info.shmid, IPC_RMID, nullptr);
+        m_shareRefused = true;
+        return false;
+    }
+    shared->info.shmaddr = static_cast<char*>(at);
+    shared->info.readOnly = False;
+    shared->size = size;
+    // A server that cannot reach the segment answers the attach with an error: noted, not fatal.
+    XSync(D(m_display), False);
+    g_refused = false;
+    const XErrorHandler before = XSetErrorHandler(NoteRefusal);
+    shared->attached = XShmAttach(D(m_display), &shared->info) && (XSync(D(m_display), False), !g_refused);
+    XSetErrorHandler(before);
+    // Gone with the last of the two that use it (this process, the server).
+    shmctl(shared->info.shmid, IPC_RMID, nullptr);
+    if (!shared->attached) {
+        shmdt(shared->info.shmaddr);
+        m_shareRefused = true;
+        return false;
+    }
+    m_shared = std::move(shared);
+    return true;
+}
+
+void XWindowReader::Unshare()
+{
+    if (!m_shared) return;
+    if (m_shared->attached && Connected()) {
+        XShmDetach(D(m_display), &m_shared->info);
+        XSync(D(m_display), False);
+    }
+    shmdt(m_shared->info.shmaddr);
+    m_shared.reset();
 }
 
 bool XWindowReader::SaveScreenshot(unsigned long w, const std::string& name)
@@ -256,7 +336,7 @@ std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top
     // glyph's height either side: no glyph of it stands anywhere else, and the band reads as the box.
     auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
     std::vector<TextLine> lines;
-    std::vector<Rgb> band;
+    std::vector<Rgb>& band = m_band;
     for (const auto& [colour, seen] : colours) {
         if (seen.n < 8) continue;
         const Rgb ink{colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF};
@@ -338,13 +418,18 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
     const GlyphKeys byPattern(glyphs);
     // Row bytes: bit 7 is the pixel at x, bit 0 the one at x + 7.
     auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
-    std::vector<unsigned char> ink8(pixels.size());
+    // Scratch kept from read to read (each written whole before it is read): fresh pages for every ink
+    // of every read cost more than the decoding.
+    thread_local std::vector<unsigned char> ink8, rowByte;
+    thread_local std::vector<int> inkedRows, match;
+    ink8.resize(pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i)
         ink8[i] = near(pixels[i].r, ink.r) && near(pixels[i].g, ink.g) && near(pixels[i].b, ink.b);
     const int cols = width - 7;
-    std::vector<unsigned char> rowByte(static_cast<std::size_t>(height) * static_cast<std::size_t>(cols));
+    rowByte.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(cols));
     // Rows with some ink: a cell top whose key rows have none holds no glyph.
-    std::vector<int> inkedRows(static_cast<std::size_t>(height) + 1);
+    inkedRows.resize(static_cast<std::size_t>(height) + 1);
+    inkedRows[0] = 0;
     for (int y = 0; y < height; ++y) {
         const unsigned char* in = ink8.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         unsigned char* out = rowByte.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols);
@@ -365,7 +450,7 @@ std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int 
         int from = 0, to = 0;  // the columns its letters and digits take (its glyphs' without any)
     };
     std::vector<Candidate> candidates;
-    std::vector<int> match(static_cast<std::size_t>(cols));
+    match.resize(static_cast<std::size_t>(cols));
     auto chain = [&](int x) {  // glyphs one after another from x, up to four
         int n = 0;
         for (; n < 4 && x + 8 * n < cols && match[static_cast<std::size_t>(x + 8 * n)] >= 0; ++n) {

@@ -2,6 +2,7 @@
 // Our own connection to the test's X server, reading the program's window back. Xlib stays in the .cpp
 // (its macros clash with the test framework).
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,14 @@ private:
     /// The box's pixels (window coordinates, clipped to the window: the box is changed to what is left);
     /// false when nothing is left of it or it cannot be read.
     bool CaptureBox(unsigned long window, int& left, int& top, int& width, int& height, std::vector<Rgb>& pixels);
-    bool Grab(unsigned long window, int left, int top, int width, int height, std::vector<Rgb>& pixels);
+    struct SharedImage;
+    /// A segment shared with the server of at least `size` bytes; false when the server does not share.
+    bool Share(std::size_t size);
+    void Unshare();
     void* m_display;
-    std::vector<Rgb> m_box;  // the last box read: kept, so a read does not fault in fresh pages
+    std::unique_ptr<SharedImage> m_shared;
+    bool m_shareRefused = false;
+    // The last box read and the last band of it: kept, so a read does not fault in fresh pages.
+    std::vector<Rgb> m_box, m_band;
     bool m_lost = false;  // set by Xlib's handler of the broken connection
 };
