@@ -363,7 +363,9 @@ protected:
         EXPECT_NE(again.find("Scenario Selection"), std::string::npos) << again;
         Shot(shot);
         driver->Keys({"alt+x"});
-        driver->Screen(ScreenDriver::Has("Exit"));
+        // The confirmation's title: the start screen's own Exit button would pass a wait for "Exit".
+        const std::string confirm = driver->Screen(ScreenDriver::Has("Exit Orvanel 3"));
+        ASSERT_NE(confirm.find("Exit Orvanel 3"), std::string::npos) << confirm;
         driver->Keys({"Return"});
         EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
         driver.reset();

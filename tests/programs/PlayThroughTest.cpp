@@ -30,6 +30,13 @@
 namespace {
 using namespace playthrough;
 
+/// The evaluation's `words` once the window it opens under (the outcome, with its `button`) has gone: read
+/// while that window still stands over it, its lines would be the wrong ones to click.
+ScreenDriver::Want EvaluationAlone(const std::string& words, const std::string& button)
+{
+    return [=](const std::string& t) { return t.find(words) != std::string::npos && t.find(button) == std::string::npos; };
+}
+
 // The start screen to the game on Hard, and the game saved as play1.
 TEST_F(PlayThrough, TheStartScreenLeadsToTheGameOnHardAndItsSave)
 {
@@ -269,7 +276,7 @@ TEST_F(PlayThrough, TheSavedGamePlaysToItsEndAndTheProgramEnds)
     const auto [ox, oy] = ScreenDriver::Find(outcomeLines, "Continue");
     driver->Click(ox, oy);
     std::vector<TextLine> endLines;
-    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
+    const std::string evaluation = driver->Text(driver->Whole(), EvaluationAlone("End of Scenario Evaluation", "Continue"), &endLines);
     EXPECT_NE(evaluation.find("End of Scenario Evaluation"), std::string::npos) << evaluation;
     EXPECT_NE(evaluation.find("Blue"), std::string::npos) << evaluation;
     EXPECT_EQ(evaluation.find("Scenario Terminated Before Duration Expired."), std::string::npos) << "the sample ran its time";
@@ -294,7 +301,8 @@ TEST_F(PlayThrough, ResignEndsTheSampleEarly)
     OpenSample(false);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(driver->ChooseMenuItem("Game", "Resign"));
-    driver->Screen(ScreenDriver::Has("Resign"));
+    // The confirmation (titled as the pull-down's item, which would pass a wait for the title alone).
+    driver->Screen([](const std::string& t) { return t.find("Resign") != std::string::npos && t.find("Cancel") != std::string::npos; });
     driver->Keys({"Return"});
     const std::string resigned = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &outcomeLines);
     ASSERT_NE(resigned.find("Continue"), std::string::npos) << resigned << folder.Read("stderr.txt");
@@ -302,7 +310,7 @@ TEST_F(PlayThrough, ResignEndsTheSampleEarly)
     Shot("15-resign-outcome");
     const auto [cx2, cy2] = ScreenDriver::Find(outcomeLines, "Continue");
     driver->Click(cx2, cy2);
-    const std::string early = driver->Text(driver->Whole(), ScreenDriver::Has("Scenario Terminated Before Duration Expired."), &endLines);
+    const std::string early = driver->Text(driver->Whole(), EvaluationAlone("Scenario Terminated Before Duration Expired.", "Continue"), &endLines);
     EXPECT_NE(early.find("End of Scenario Evaluation"), std::string::npos) << early;
     EXPECT_NE(early.find("Blue"), std::string::npos) << early;
     // The report's first line.
@@ -472,7 +480,7 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     ASSERT_GT(nx, yx) << outcome;
     driver->Click(nx, ny);
     std::vector<TextLine> endLines;
-    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
+    const std::string evaluation = driver->Text(driver->Whole(), EvaluationAlone("End of Scenario Evaluation", "Yes"), &endLines);
     EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
     Shot("skirmish-04-evaluation");
 }

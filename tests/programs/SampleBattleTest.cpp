@@ -242,25 +242,27 @@ TEST_F(SampleBattle, BlueHearsTheBoatInsideTheFirstHour)
     // The clock at fifteen minutes a second until a Blue unit's sonar reports a contact that is not a
     // weapon ("Grayling Large Sub-Surface  Class Identified" / "  Reported By: Seahawk" / "  At: 11:07:30" /
     // "  Sensors: Passive Sonar"); the staff alerts on the way answered.
-    const std::regex report("\n([^\n]+)\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n  At: [^\n]*\n  Sensors: [^\n]*Sonar");
-    std::string heard;
+    const std::regex report("\n([^\n]+)\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n  At: ([^\n]*)\n  Sensors: [^\n]*Sonar");
+    std::string heard, at;
     const auto hears = [&] {
         const std::string log = RunLog();
         for (auto it = std::sregex_iterator(log.begin(), log.end(), report); it != std::sregex_iterator(); ++it)
             if (const std::string line = (*it)[1]; line.find("torpedo") == std::string::npos && line.find("Gun") == std::string::npos) {
                 heard = line;
+                at = (*it)[3];
                 return true;
             }
         return false;
     };
     ASSERT_TRUE(RunClockUntil(hears, 6, 60s)) << RunLog();
     // The report in the message log (or the staff alert it opened, which dropped the dial to one second),
-    // and the clock inside the sample's first hour (it starts at 11:00).
+    // made inside the sample's first hour (it starts at 11:00): the report's own time, as the clock may
+    // have run on past the hour before a slow machine reads the screen.
     const std::string shown = ScreenDriver::Squeezed(heard);
     const std::string screen = driver->Screen([&](const std::string& t) { return t.find(shown) != std::string::npos; }, 20s);
     EXPECT_NE(screen.find(shown), std::string::npos) << screen;
     EXPECT_NE(screen.find("Sub-Surface"), std::string::npos) << heard;
-    EXPECT_TRUE(std::regex_search(screen, std::regex("Time: ?11:[0-5][0-9]:[0-5][0-9]"))) << screen;
+    EXPECT_TRUE(std::regex_search(at, std::regex("^11:[0-5][0-9]:[0-5][0-9]"))) << heard << " at " << at;
     Shot("02-heard");
     StopAndSave(kAfterHeard, "03-save");
 }

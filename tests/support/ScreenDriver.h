@@ -219,12 +219,15 @@ public:
     void DoubleClick(int x, int y, int parkX = 620, int parkY = 300)
     {
         MoveTo(x, y);
+        // Clicks that follow each other closely: its first release must not make a pair with the last click's.
+        if (m_clicksWhenRead) std::this_thread::sleep_until(m_lastRelease + kDoubleClickInterval);
         for (int k = 0; k < 2; ++k) {
             RunCommand({"xdotool", "mousedown", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
             RunCommand({"xdotool", "mouseup", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
         }
+        if (m_clicksWhenRead) m_lastRelease = Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         Park(parkX, parkY);
     }

@@ -45,6 +45,20 @@ int OnBrokenConnection(::Display* d)
     return g_before ? g_before(d) : 0;
 }
 
+// Xlib's own handler of a protocol error ends the process too: a window that closed while a reader
+// looked at it (BadWindow, BadMatch) ended the test unreported. For a reader's display the call that
+// met the error fails instead (no attributes, no image), as a window that is gone should.
+XErrorHandler g_beforeError = nullptr;
+
+int OnProtocolError(::Display* d, XErrorEvent* e)
+{
+    {
+        std::lock_guard guard(g_readersLock);
+        if (g_readers.count(d) != 0) return 0;
+    }
+    return g_beforeError ? g_beforeError(d, e) : 0;
+}
+
 /// After the handler: returning keeps the process; the display's calls fail from here on.
 void OnLost(::Display*, void* lost)
 {
@@ -59,6 +73,7 @@ XWindowReader::XWindowReader() : m_display(XOpenDisplay(nullptr))
     g_readers.insert(D(m_display));
     static const bool watching = [] {  // once a process, whoever set one before
         g_before = XSetIOErrorHandler(OnBrokenConnection);
+        g_beforeError = XSetErrorHandler(OnProtocolError);
         return true;
     }();
     (void)watching;

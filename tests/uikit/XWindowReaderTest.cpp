@@ -103,4 +103,24 @@ TEST(XWindowReader, ADisplayThatEndsUnderTheReaderLeavesItFindingAndReadingNothi
     EXPECT_EQ(shared.FindWindow("no such window", 10, 10, 200ms), 0u);
     EXPECT_TRUE(shared.Connected());
 }
+
+// A window that closed while the reader looked at it (a program that ended, a dialog gone) reads as
+// nothing, and the reader and its test go on: a protocol error is not the end of the process.
+TEST(XWindowReader, AWindowThatIsGoneReadsAsNothingAndTheReaderGoesOn)
+{
+    const SharedDisplayAfter restore;
+    auto own = std::make_unique<XvfbServer>("320x200x24");
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    constexpr unsigned long kGone = 0x3FFFFF;  // an id no client of this server was given
+    int width = -1, height = -1;
+    std::vector<Rgb> pixels;
+    EXPECT_FALSE(reader.Capture(kGone, width, height, pixels));
+    Rgb seen{};
+    EXPECT_FALSE(reader.Pixel(kGone, 0, 0, seen));
+    EXPECT_TRUE(reader.ReadText(kGone, 0, 0, 10, 10).empty());
+    reader.SendDeleteWindow(kGone);
+    EXPECT_TRUE(reader.Connected());
+    EXPECT_EQ(reader.FindWindow("no such window", 10, 10, 200ms), 0u);
+}
 }  // namespace
