@@ -55,6 +55,14 @@ protected:
         ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
         ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
     }
+    /// The player sends the staff's alerts to the message log (ExecutiveOfficerBoxAppears=0) for the long
+    /// run at the top dial: each box would drop the dial to one second until answered.
+    void StaffAlertsToTheLog()
+    {
+        programdata::IniKeys keys;
+        keys.extra = "VCROut=ON\n" + sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\n";
+        ASSERT_TRUE(std::ofstream(folder.Dir() + "orvanel3.ini") << programdata::IniText(keys));
+    }
     /// A staff alert still open answered, the clock stopped (F12 on the main map), the game saved as `name`.
     void StopAndSave(const std::string& name, const std::string& shot)
     {
@@ -239,9 +247,10 @@ TEST_F(SampleBattle, BlueHearsTheBoatInsideTheFirstHour)
     OpenSample(false);
     ASSERT_FALSE(HasFatalFailure());
     Shot("01-game");
-    // The clock at fifteen minutes a second until a Blue unit's sonar reports a contact that is not a
-    // weapon ("Grayling Large Sub-Surface  Class Identified" / "  Reported By: Seahawk" / "  At: 11:07:30" /
-    // "  Sensors: Passive Sonar"); the staff alerts on the way answered.
+    // The clock at five minutes a second until a Blue unit's sonar reports a contact that is not a weapon
+    // ("Grayling Large Sub-Surface  Class Identified" / "  Reported By: Seahawk" / "  At: 11:07:30" /
+    // "  Sensors: Passive Sonar"); the staff alerts on the way answered. (At fifteen, a slowed machine read
+    // the log an hour of game late, the report long scrolled out of the message log.)
     const std::regex report("\n([^\n]+)\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n  At: ([^\n]*)\n  Sensors: [^\n]*Sonar");
     std::string heard, at;
     const auto hears = [&] {
@@ -254,7 +263,7 @@ TEST_F(SampleBattle, BlueHearsTheBoatInsideTheFirstHour)
             }
         return false;
     };
-    ASSERT_TRUE(RunClockUntil(hears, 6, 60s)) << RunLog();
+    ASSERT_TRUE(RunClockUntil(hears, 5, 60s)) << RunLog();
     // The report in the message log (or the staff alert it opened, which dropped the dial to one second),
     // made inside the sample's first hour (it starts at 11:00): the report's own time, as the clock may
     // have run on past the hour before a slow machine reads the screen.
@@ -274,6 +283,8 @@ TEST_F(SampleBattle, BlueHearsTheBoatInsideTheFirstHour)
 // zoom map. The game stopped and saved with the torpedoes running.
 TEST_F(SampleBattle, ADestroyerClosesOnTheBoatAndFires)
 {
+    StaffAlertsToTheLog();
+    ASSERT_FALSE(HasFatalFailure());
     OpenSave(kAfterHeard, {kSeed});
     ASSERT_FALSE(HasFatalFailure());
     ZoomOnTheGroup();
@@ -324,6 +335,8 @@ TEST_F(SampleBattle, ADestroyerClosesOnTheBoatAndFires)
 // run out first, the attack ordered again from the Attack Dialog (Allocate All, Ok), at most twice.
 TEST_F(SampleBattle, TheBoatIsSunk)
 {
+    StaffAlertsToTheLog();
+    ASSERT_FALSE(HasFatalFailure());
     OpenSave(kAttacked, {kSeed});
     ASSERT_FALSE(HasFatalFailure());
     const auto sunk = [&] { return RunLog().find("S020  Moray sunk.") != std::string::npos; };
@@ -351,6 +364,8 @@ TEST_F(SampleBattle, TheBoatIsSunk)
 // saved there.
 TEST_F(SampleBattle, TheGroupSteamsForThePassage)
 {
+    StaffAlertsToTheLog();
+    ASSERT_FALSE(HasFatalFailure());
     OpenSave(kSunk, {kSeed});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunClockUntil([&] { return GameMinute() >= kAfternoon; }, 7, 90s)) << RunLog();
@@ -364,6 +379,8 @@ TEST_F(SampleBattle, TheGroupSteamsForThePassage)
 // has met its victory conditions." and its conditions "Condition met".
 TEST_F(SampleBattle, TheEvaluationReadsMet)
 {
+    StaffAlertsToTheLog();
+    ASSERT_FALSE(HasFatalFailure());
     OpenSave(kAfternoonSave, {kSeed});
     ASSERT_FALSE(HasFatalFailure());
     std::string outcome;
