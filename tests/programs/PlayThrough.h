@@ -386,6 +386,15 @@ protected:
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         return text;
     }
+    /// The outcome's "Would you like to continue playing?" answered No (the button right of Yes on its row).
+    void AnswerNo(const std::vector<TextLine>& outcomeLines, const std::string& outcome)
+    {
+        const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
+        ASSERT_GE(yx, 0) << outcome;
+        const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);
+        ASSERT_GT(nx, yx) << outcome;
+        driver->Click(nx, ny);
+    }
     /// The clock's dial as the status bar shows it: 0 one second a second ... 7 thirty minutes; -1 stopped
     /// or unread.
     int Dial(std::chrono::milliseconds patience = std::chrono::milliseconds(3000))
