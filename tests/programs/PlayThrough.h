@@ -338,13 +338,11 @@ protected:
     }
     /// The game started on a saved game (the first leg's): the side is Blue's already, so no side choice; the
     /// map with the status bar and message log as they were saved.
-    /// `more` goes on the command line before the file's name.
-    void OpenSave(const std::string& name = "play1", std::vector<std::string> more = {})
+    void OpenSave(const std::string& name = "play1")
     {
         ASSERT_TRUE(std::filesystem::exists(folder.Dir() + "SCENARIO/" + name + ".SAV"))
             << "no saved game " << name << " in " << folder.Dir() << ": run the legs in order from the first";
-        more.push_back(name + ".SAV");
-        Start(more);
+        Start({name + ".SAV"});
         ASSERT_FALSE(HasFatalFailure());
         const std::string playing = driver->Screen([](const std::string& t) {
             return t.find("Done Loading Scenario.") != std::string::npos && t.find("Compression:") != std::string::npos;
@@ -386,15 +384,6 @@ protected:
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         return text;
     }
-    /// The outcome's "Would you like to continue playing?" answered No (the button right of Yes on its row).
-    void AnswerNo(const std::vector<TextLine>& outcomeLines, const std::string& outcome)
-    {
-        const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
-        ASSERT_GE(yx, 0) << outcome;
-        const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);
-        ASSERT_GT(nx, yx) << outcome;
-        driver->Click(nx, ny);
-    }
     /// The clock's dial as the status bar shows it: 0 one second a second ... 7 thirty minutes; -1 stopped
     /// or unread.
     int Dial(std::chrono::milliseconds patience = std::chrono::milliseconds(3000))
@@ -409,8 +398,7 @@ protected:
             if (m[1] == kSteps[k]) return k;
         return -1;
     }
-    /// Keypad plus or minus on the map whose title bar stands at `keysAt` (the main map's unless a leg
-    /// gives them to a zoom map) until the status bar shows the
+    /// Keypad plus or minus on the main map (its title bar takes the keys) until the status bar shows the
     /// dial at `dial`; false when it does not come to it.
     bool SetDial(int dial)
     {
@@ -418,7 +406,7 @@ protected:
             const int now = Dial();
             if (now == dial) return true;
             if (now < 0) continue;
-            driver->Click(keysAt.first, keysAt.second);
+            driver->Click(150, 35);
             driver->Keys(std::vector<std::string>(static_cast<std::size_t>(std::abs(dial - now)), dial > now ? "KP_Add" : "KP_Subtract"));
             // The bar shows the new dial a moment later: read again before it does and the keys go twice.
             for (const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(3); Dial(std::chrono::milliseconds(300)) == now &&
@@ -432,7 +420,7 @@ protected:
     /// (true) or `limit` passes (false). The clock runs on.
     bool RunClockUntil(const std::function<bool()>& done, int dial, std::chrono::seconds limit)
     {
-        driver->Click(keysAt.first, keysAt.second);
+        driver->Click(150, 35);
         driver->Keys({"F12"});
         SetDial(dial);
         for (const auto deadline = std::chrono::steady_clock::now() + limit; !done();) {
@@ -449,8 +437,6 @@ protected:
     }
 
     LegsFolder folder;
-    /// Where the clock's keys go: a click on this title bar first (the main map's).
-    std::pair<int, int> keysAt{150, 35};
     /// The first leg makes the folder afresh; the last leaves none behind when it passes.
     std::string firstLeg = kFirstLeg, lastLeg = kLastLeg;
     /// The screen shots' folder under screens/.

@@ -474,8 +474,11 @@ TEST_F(SkirmishPlay, TheSkirmishIsWonOnceHalyardsStrikeSinksCorvina)
     // inside their window.
     for (const auto& [x, y] : kOpenSea) EXPECT_TRUE(ShowsSea(x, y, seen)) << "the sea after the launches at " << x << "," << y << ": " << seen;
     EXPECT_TRUE(ShowsSea(kBelowTheAnimation.first, kBelowTheAnimation.second, seen)) << "below the animation window: " << seen;
-    AnswerNo(outcomeLines, outcome);
-    ASSERT_FALSE(HasFatalFailure());
+    const auto [yx, yy] = ScreenDriver::Find(outcomeLines, "Yes");
+    ASSERT_GE(yx, 0) << outcome;
+    const auto [nx, ny] = FindLast(outcomeLines, "No", yy - 8);
+    ASSERT_GT(nx, yx) << outcome;
+    driver->Click(nx, ny);
     std::vector<TextLine> endLines;
     const std::string evaluation = driver->Text(driver->Whole(), EvaluationAlone("End of Scenario Evaluation", "Yes"), &endLines);
     EXPECT_NE(evaluation.find("has met its victory conditions"), std::string::npos) << evaluation;
