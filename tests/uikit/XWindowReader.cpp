@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
+#include <map>
 #include <thread>
 #include <unordered_map>
 
@@ -33,7 +33,7 @@ namespace {
 // displays are lost quietly instead; any other display (the library's screen in a test of the kit) goes
 // to the handler there was before.
 std::mutex g_readersLock;
-std::set<::Display*> g_readers;
+std::map<::Display*, bool*> g_readers;  // each reader's display, and where its protocol errors are noted
 XIOErrorHandler g_before = nullptr;
 
 int OnBrokenConnection(::Display* d)
@@ -46,15 +46,18 @@ int OnBrokenConnection(::Display* d)
 }
 
 // Xlib's own handler of a protocol error ends the process too: a window that closed while a reader
-// looked at it (BadWindow, BadMatch) ended the test unreported. For a reader's display the call that
-// met the error fails instead (no attributes, no image), as a window that is gone should.
+// looked at it (BadWindow, BadMatch) ended the test unreported. For a reader's display the error is
+// noted and the call that met it fails (no attributes, no image), as a window that is gone should.
 XErrorHandler g_beforeError = nullptr;
 
 int OnProtocolError(::Display* d, XErrorEvent* e)
 {
     {
         std::lock_guard guard(g_readersLock);
-        if (g_readers.count(d) != 0) return 0;
+        if (const auto it = g_readers.find(d); it != g_readers.end()) {
+            *it->second = true;
+            return 0;
+        }
     }
     return g_beforeError ? g_beforeError(d, e) : 0;
 }
@@ -70,7 +73,7 @@ XWindowReader::XWindowReader() : m_display(XOpenDisplay(nullptr))
 {
     if (!m_display) return;
     std::lock_guard guard(g_readersLock);
-    g_readers.insert(D(m_display));
+    g_readers.emplace(D(m_display), &m_protocolError);
     static const bool watching = [] {  // once a process, whoever set one before
         g_before = XSetIOErrorHandler(OnBrokenConnection);
         g_beforeError = XSetErrorHandler(OnProtocolError);
@@ -192,15 +195,6 @@ struct XWindowReader::SharedImage {
     bool attached = false;
 };
 
-namespace {
-bool g_refused = false;
-int NoteRefusal(::Display*, XErrorEvent*)
-{
-    g_refused = true;
-    return 0;
-}
-}  // namespace
-
 bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
 {
     int left = 0, top = 0;
@@ -263,10 +257,8 @@ bool XWindowReader::Share(std::size_t size)
     shared->size = size;
     // A server that cannot reach the segment answers the attach with an error: noted, not fatal.
     XSync(D(m_display), False);
-    g_refused = false;
-    const XErrorHandler before = XSetErrorHandler(NoteRefusal);
-    shared->attached = XShmAttach(D(m_display), &shared->info) && (XSync(D(m_display), False), !g_refused);
-    XSetErrorHandler(before);
+    m_protocolError = false;
+    shared->attached = XShmAttach(D(m_display), &shared->info) && (XSync(D(m_display), False), !m_protocolError);
     // Gone with the last of the two that use it (this process, the server).
     shmctl(shared->info.shmid, IPC_RMID, nullptr);
     if (!shared->attached) {

@@ -83,4 +83,5 @@ private:
     // The last box read and the last band of it: kept, so a read does not fault in fresh pages.
     std::vector<Rgb> m_box, m_band;
     bool m_lost = false;  // set by Xlib's handler of the broken connection
+    bool m_protocolError = false;  // set by the protocol error handler (a shared segment refused)
 };
