@@ -498,12 +498,13 @@ inline bool JoinSession(Player& p, const std::string& session, const std::string
 inline bool GiveSides(Player& controller, const std::vector<std::pair<std::string, std::string>>& sides)
 {
     constexpr int kSidesListLeft = 220;  // right of the players' list
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0;; ++round) {
         bool all = true;
         for (const auto& [who, side] : sides) {
             const std::string wanted = who + " : " + side;
             if (controller.Has(wanted, 1s)) continue;
             all = false;
+            if (round == 3) break;
             controller.ChooseRow(who + " :");
             controller.Use();
             std::vector<TextLine> lines;
@@ -513,11 +514,8 @@ inline bool GiveSides(Player& controller, const std::vector<std::pair<std::strin
             controller.ClickAt(x + 24, y);
             controller.Has(wanted, 10s);
         }
-        if (all) return true;
+        if (all || round == 3) return all;
     }
-    for (const auto& [who, side] : sides)
-        if (!controller.Has(who + " : " + side, 1s)) return false;
-    return true;
 }
 
 /// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself

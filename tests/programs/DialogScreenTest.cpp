@@ -221,6 +221,6 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     exit = Lines(Has("Are you sure?"));
     const auto confirm = Find(exit, "Ok", Find(exit, "Are you sure?").second - 40);
     ASSERT_GE(confirm.first, 0) << JoinedText(exit);
-    driver->FinalClick(confirm.first + 4, confirm.second);
+    driver->ClickUnparked(confirm.first + 4, confirm.second);
     EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
 }

@@ -177,11 +177,7 @@ public:
             ClickWhenRead(x, y, parkX, parkY);
             return;
         }
-        MoveTo(x, y);
-        // Held across a few of the program's mouse polls: a press and release within one would be missed.
-        RunCommand({"xdotool", "mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        RunCommand({"xdotool", "mouseup", "1"});
+        ClickUnparked(x, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         // The pointer off the words it opened, so they read whole.
         Park(parkX, parkY);
@@ -206,11 +202,12 @@ public:
     }
     /// From here on Click is ClickWhenRead.
     void UseClicksWhenRead() { m_clicksWhenRead = true; }
-    /// A left click that ends the program or closes its window: the pointer is not parked after it (the
-    /// park reads the window, which may be gone).
-    void FinalClick(int x, int y)
+    /// A left click with the pointer left where it clicked: for one that ends the program or closes its
+    /// window (a park reads the window, which may be gone).
+    void ClickUnparked(int x, int y)
     {
         MoveTo(x, y);
+        // Held across a few of the program's mouse polls: a press and release within one would be missed.
         RunCommand({"xdotool", "mousedown", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         RunCommand({"xdotool", "mouseup", "1"});
